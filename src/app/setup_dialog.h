@@ -1,0 +1,26 @@
+// Setup: a dialog with one tab, "Defaults", holding the two default folders.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "app/settings_store.h"
+
+class Options;  // the "Defaults" page
+
+class CSetupSheet : public QDialog {
+    Q_OBJECT
+public:
+    // Shows `current` in the fields (each limited to 128 characters).
+    CSetupSheet(const DefaultDirectories& current, QWidget* parent = nullptr);
+    ~CSetupSheet() override;
+
+    // The fields as confirmed with OK.
+    DefaultDirectories Values() const;
+
+    Options* Page() const { return m_page; }
+
+private:
+    Options* m_page;
+};

@@ -1,0 +1,26 @@
+// The command line's work, on the core's runs: argument parsing lives in main.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::cli {
+
+// Exit statuses, as listed in --help.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CommonOptions {
+    std::optional<std::string> output_dir;  // else each output beside its input
+    bool progress = false;                  // draw a progress line on standard error
+};
+
+// Each returns kExitOk when every file was done completely, else kExitFailed.
+int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options);
+int EncodeFiles(const std::vector<std::string>& files, int part_size_kb, const CommonOptions& options);
+int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options);
+
+}  // namespace tavrel::cli

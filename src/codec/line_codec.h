@@ -1,0 +1,45 @@
+// Bulk line work: whole 45-byte blocks to full body lines, and runs of standard body lines
+// back to bytes. The scalar path is the reference; faster paths for particular instruction
+// sets sit behind the same table and must give the same bytes on every input.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace tavrel {
+
+struct LineCodec {
+    // A short lowercase name: "scalar", "ssse3", "avx2", ...
+    const char* name;
+
+    // Encodes `blocks` whole blocks of 45 bytes from src into blocks * 62 characters of
+    // full body lines ("M", 60 characters, "\n") at dst.
+    void (*encode_blocks)(const unsigned char* src, std::size_t blocks, char* dst);
+
+    // Decodes standard body lines from the start of src[0, len): "M", 60 characters in
+    // 0x20..0x60, then "\n" or "\r\n". Stops before the first line that is not standard, that
+    // is not wholly inside src, or after max_lines lines. Writes 45 bytes a line to dst, sets
+    // *consumed to the characters taken (line ends included) and returns the lines decoded.
+    std::size_t (*decode_lines)(const char* src, std::size_t len, std::size_t max_lines,
+                                unsigned char* dst, std::size_t* consumed);
+
+    // True when this machine can run the path.
+    bool (*supported)();
+};
+
+// The path used by the runs: the fastest supported one, chosen once on first use (thread
+// safe). The environment variable TAVREL_CODEC=<name> forces a path, for tests and
+// benchmarks; an unknown or unsupported name falls back to the automatic choice.
+const LineCodec& ActiveLineCodec();
+
+// Every path this build knows, the reference first.
+std::span<const LineCodec* const> AllLineCodecs();
+
+// The reference path.
+const LineCodec& ScalarLineCodec();
+
+// The named path if this build has it and the machine supports it, else nullptr.
+const LineCodec* FindLineCodec(std::string_view name);
+
+}  // namespace tavrel

@@ -1,0 +1,20 @@
+// Internal to the codec: the paths that line_codec.cpp chooses from.
+#pragma once
+
+#include <cstddef>
+
+#include "codec/line_codec.h"
+
+namespace tavrel {
+
+extern const LineCodec kScalarCodec;
+
+// The length (62 or 63) of the standard body line at src, or 0 when src[0, len) does not
+// start with a whole one. Shared by the fast paths for their tails.
+std::size_t StandardLineLength(const char* src, std::size_t len);
+
+// The reference decode loop, which fast paths call for the lines they leave.
+std::size_t DecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,
+                              unsigned char* dst, std::size_t* consumed);
+
+}  // namespace tavrel

@@ -1,0 +1,116 @@
+#include "codec/uu_format.h"
+
+#include <cstring>
+
+namespace tavrel {
+
+namespace {
+
+char EncodeSix(unsigned value) {
+    const unsigned c = (value & 0x3F) + 32;
+    return static_cast<char>(c == 32 ? 96 : c);
+}
+
+int SignedValue(char c) {
+    unsigned code = static_cast<unsigned char>(c);
+    if (code == 96) code = 32;
+    return static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(code - 32)));
+}
+
+bool IsBlank(char c) {
+    // The blanks that a "%s" scan skips.
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+void EncodeGroup(const unsigned char in[3], char out[4]) {
+    out[0] = EncodeSix(in[0] >> 2);
+    out[1] = EncodeSix(((in[0] << 4) & 0x30) | (in[1] >> 4));
+    out[2] = EncodeSix(((in[1] << 2) & 0x3C) | (in[2] >> 6));
+    out[3] = EncodeSix(in[2] & 0x3F);
+}
+
+void DecodeGroup(const char in[4], unsigned char out[3]) {
+    const int t0 = SignedValue(in[0]);
+    const int t1 = SignedValue(in[1]);
+    const int t2 = SignedValue(in[2]);
+    const int t3 = SignedValue(in[3]);
+    // Left shifts of negative values are done on unsigned to stay defined; the low bits
+    // are the same as the signed arithmetic gives. Right shifts are arithmetic.
+    out[0] = static_cast<unsigned char>((static_cast<unsigned>(t0) << 2) | static_cast<unsigned>(t1 >> 4));
+    out[1] = static_cast<unsigned char>((static_cast<unsigned>(t1) << 4) | static_cast<unsigned>(t2 >> 2));
+    out[2] = static_cast<unsigned char>((static_cast<unsigned>(t2) << 6) | static_cast<unsigned>(t3));
+}
+
+std::size_t EncodeBodyLine(const unsigned char* block, std::size_t n, char* out) {
+    out[0] = static_cast<char>(n + 32);
+    std::size_t pos = 1;
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3, pos += 4) EncodeGroup(block + i, out + pos);
+    if (i < n) {
+        unsigned char last[3] = {0, 0, 0};
+        std::memcpy(last, block + i, n - i);
+        EncodeGroup(last, out + pos);
+        pos += 4;
+    }
+    out[pos++] = '\n';
+    return pos;
+}
+
+std::string_view LineText(std::string_view piece) {
+    const auto nul = piece.find('\0');
+    return nul == std::string_view::npos ? piece : piece.substr(0, nul);
+}
+
+bool IsBeginLine(std::string_view line) { return line.substr(0, 5) == "begin"; }
+
+std::optional<std::string> BeginLineName(std::string_view line) {
+    std::size_t pos = 0;
+    auto skip_blanks = [&] {
+        while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    };
+    auto skip_token = [&] {
+        while (pos < line.size() && !IsBlank(line[pos])) ++pos;
+    };
+    skip_blanks();
+    skip_token();  // the keyword
+    skip_blanks();
+    if (pos == line.size()) return std::nullopt;
+    skip_token();  // the mode
+    skip_blanks();
+    std::size_t end = line.size();
+    while (end > pos && IsBlank(line[end - 1])) --end;
+    std::string_view name = line.substr(pos, end - pos);
+    const auto cut = name.find_last_of("\\/:");
+    if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return std::string(name);
+}
+
+bool IsEndMarker(std::string_view line) { return line.size() == 1 && line[0] == '`'; }
+
+int BodyLineCount(std::string_view line) {
+    if (line.empty()) return -1;
+    const int n = static_cast<int>(static_cast<std::int8_t>(line[0])) - 32;
+    if (n < 0) return -1;
+    const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
+    return groups == line.size() / 4 ? n : -1;
+}
+
+int DecodeBodyLine(std::string_view line, unsigned char* out) {
+    const int n = BodyLineCount(line);
+    if (n <= 0) return n < 0 ? -1 : 0;
+    const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
+    for (std::size_t g = 0; g < groups; ++g) {
+        char quad[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = 1 + 4 * g + k;
+            quad[k] = at < line.size() ? line[at] : '\0';
+        }
+        DecodeGroup(quad, out + 3 * g);
+    }
+    return n;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,122 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tavrel::platform {
+
+std::string FileError::Describe() const { return path + ": " + reason; }
+
+FileError ErrorFromErrno(const std::string& path, int code) {
+    return FileError{path, code, std::strerror(code)};
+}
+
+namespace {
+std::atomic<std::int64_t> g_write_budget{-1};
+std::atomic<int> g_write_error{0};
+}  // namespace
+
+void InjectWriteFailureForTesting(std::int64_t bytes, int code) {
+    g_write_error = code;
+    g_write_budget = bytes;
+}
+
+int detail::TakeInjectedWriteFailure(std::size_t size) {
+    std::int64_t budget = g_write_budget.load();
+    if (budget < 0) return 0;
+    if (static_cast<std::uint64_t>(budget) < size) {
+        g_write_budget = 0;
+        return g_write_error.load();
+    }
+    g_write_budget = budget - static_cast<std::int64_t>(size);
+    return 0;
+}
+
+File::~File() {
+    if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), owned_(other.owned_) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0 && owned_) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+        owned_ = other.owned_;
+    }
+    return *this;
+}
+
+std::optional<FileError> File::OpenRead(const std::string& path, File& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return ErrorFromErrno(path, EISDIR);
+    }
+    file = File(fd, path, true);
+    return std::nullopt;
+}
+
+File File::FromDescriptor(int fd, std::string path, bool owned) { return File(fd, std::move(path), owned); }
+
+std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>& error) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR) continue;
+        error = ErrorFromErrno(path_, errno);
+        return 0;
+    }
+}
+
+std::optional<FileError> File::Write(const void* buffer, std::size_t size) {
+    if (const int injected = detail::TakeInjectedWriteFailure(size)) return ErrorFromErrno(path_, injected);
+    const char* data = static_cast<const char*>(buffer);
+    while (size > 0) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(path_, errno);
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> File::Close() {
+    if (fd_ < 0) return std::nullopt;
+    const int fd = std::exchange(fd_, -1);
+    if (owned_ && ::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(path_, errno);
+    return std::nullopt;
+}
+
+std::uint64_t File::Size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<FileIdentity> File::Identity() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+}  // namespace tavrel::platform

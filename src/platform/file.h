@@ -1,0 +1,86 @@
+// Files on the system's handles: 64-bit sizes, reads and writes of any size, errors that
+// carry the system's reason. Nothing here throws.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavrel::platform {
+
+// What went wrong with a file, and the system's words for it.
+struct FileError {
+    std::string path;
+    int code = 0;        // errno, or 0 for a reason of our own
+    std::string reason;  // "Permission denied", "is a symbolic link", ...
+
+    // "<path>: <reason>"
+    std::string Describe() const;
+};
+
+FileError ErrorFromErrno(const std::string& path, int code);
+
+// Which file a handle or a name refers to, so that two names of one file compare equal.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Anything that hands out bytes in order: a file, standard input, a test's pieces.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes; 0 at the end. Sets `error` and returns 0 on failure.
+    virtual std::size_t Read(void* buffer, std::size_t size, std::optional<FileError>& error) = 0;
+};
+
+class File : public ByteSource {
+public:
+    File() = default;
+    ~File() override;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens an existing file for reading; refuses folders. "-" is not special here.
+    static std::optional<FileError> OpenRead(const std::string& path, File& file);
+    // Takes over a descriptor that is already open (standard input).
+    static File FromDescriptor(int fd, std::string path, bool owned);
+
+    std::size_t Read(void* buffer, std::size_t size, std::optional<FileError>& error) override;
+    // Writes all of it, retrying short writes.
+    std::optional<FileError> Write(const void* buffer, std::size_t size);
+    std::optional<FileError> Close();
+
+    // The size in bytes, or 0 for something that has none (a pipe).
+    std::uint64_t Size() const;
+    std::optional<FileIdentity> Identity() const;
+    bool IsOpen() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    File(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
+    int fd_ = -1;
+    std::string path_;
+    bool owned_ = true;
+};
+
+// The identity of the file at a path, not following a final symbolic link.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+
+// For tests: make every write through this layer fail with `code` once `bytes` more bytes
+// have been written (negative: never). Applies to File::Write and OutputFile::Write.
+void InjectWriteFailureForTesting(std::int64_t bytes, int code);
+
+namespace detail {
+// Returns the errno to fail a write of `size` bytes with, or 0; counts the bytes.
+int TakeInjectedWriteFailure(std::size_t size);
+}  // namespace detail
+
+}  // namespace tavrel::platform

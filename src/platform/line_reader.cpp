@@ -1,0 +1,102 @@
+#include "platform/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrel::platform {
+
+namespace {
+constexpr std::size_t kLineLimit = 80;
+// Enough for a whole piece and the two characters of a line end after it.
+constexpr std::size_t kLineWindow = kLineLimit + 2;
+}  // namespace
+
+LineReader::LineReader(ByteSource& source, std::size_t block_size)
+    : source_(source),
+      block_(std::max<std::size_t>(block_size, 1)),
+      buffer_(new char[block_ + 2 * kLineWindow + 64]),
+      capacity_(block_ + 2 * kLineWindow + 64) {}
+
+void LineReader::Fill(std::size_t want) {
+    if (end_ - pos_ >= want || eof_) return;
+    if (pos_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (end_ < want && !eof_) {
+        const std::size_t room = std::min(capacity_ - end_, block_);
+        const std::size_t got = source_.Read(buffer_.get() + end_, room, error_);
+        if (got == 0) {
+            eof_ = true;  // the end, or a read error that Error() reports
+            break;
+        }
+        end_ += got;
+    }
+}
+
+bool LineReader::AtEnd() {
+    Fill(1);
+    return pos_ == end_;
+}
+
+bool LineReader::ReadLine(std::string_view& line) {
+    Fill(kLineWindow);
+    if (pos_ == end_) return false;
+    const char* start = buffer_.get() + pos_;
+    const std::size_t avail = end_ - pos_;
+    const std::size_t limit = std::min(avail, kLineLimit);
+    std::size_t len = 0;
+    while (len < limit && start[len] != '\n' && start[len] != '\r') ++len;
+    line = std::string_view(start, len);
+    last_cut_ = false;
+    if (len < avail) {
+        if (start[len] == '\n') {
+            pos_ += len + 1;
+        } else if (start[len] == '\r') {
+            pos_ += len + 1;
+            if (len + 1 < avail && start[len + 1] == '\n') ++pos_;
+        } else {
+            pos_ += len;  // 80 characters taken; the line goes on
+            last_cut_ = true;
+        }
+    } else {
+        pos_ += len;  // the text ends here
+    }
+    return true;
+}
+
+bool LineReader::ReadRestOfLine(std::string& out, std::size_t cap) {
+    bool whole = true;
+    for (;;) {
+        Fill(1);
+        if (pos_ == end_) return whole;
+        const char* start = buffer_.get() + pos_;
+        const std::size_t avail = end_ - pos_;
+        std::size_t len = 0;
+        while (len < avail && start[len] != '\n' && start[len] != '\r') ++len;
+        const std::size_t keep = std::min(len, cap - std::min(cap, out.size()));
+        out.append(start, keep);
+        if (keep < len) whole = false;
+        pos_ += len;
+        if (len < avail) {
+            // A line end: take it, and a line feed right after a carriage return.
+            const bool carriage_return = buffer_[pos_] == '\r';
+            ++pos_;
+            if (carriage_return) {
+                Fill(1);
+                if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+            }
+            return whole;
+        }
+    }
+}
+
+std::string_view LineReader::Peek(std::size_t want) {
+    Fill(std::min(want, block_));
+    return std::string_view(buffer_.get() + pos_, end_ - pos_);
+}
+
+void LineReader::Advance(std::size_t count) { pos_ += std::min(count, end_ - pos_); }
+
+}  // namespace tavrel::platform

@@ -1,0 +1,59 @@
+// Reads a text in large blocks and hands it out as lines by the decode rules:
+// a line ends at a line feed, or at a carriage return (a line feed right after it is taken
+// with it), or after 80 characters, so a longer line comes out in pieces. The line end is not
+// part of the line. A last line without a line end is a line too.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace tavrel::platform {
+
+class LineReader {
+public:
+    static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
+
+    explicit LineReader(ByteSource& source, std::size_t block_size = kDefaultBlock);
+
+    // The next piece, valid until the next call. False at the end of the text or on a read
+    // error (see Error).
+    bool ReadLine(std::string_view& line);
+
+    // Whether the last piece stopped at the 80-character limit with its line going on.
+    bool LastLineWasCut() const { return last_cut_; }
+
+    // Continues a cut line to its end: appends up to `cap` more characters to `out` and skips
+    // any beyond that. Returns false when the line held more than `cap` characters.
+    bool ReadRestOfLine(std::string& out, std::size_t cap);
+
+    // The bytes buffered at the current position, at least `want` of them unless the text ends
+    // first. For bulk decoding; Advance moves past what was used.
+    std::string_view Peek(std::size_t want);
+    void Advance(std::size_t count);
+
+    // True when no byte is left.
+    bool AtEnd();
+
+    const std::optional<FileError>& Error() const { return error_; }
+
+private:
+    // Makes at least `want` bytes available from pos_ unless the source ends first.
+    void Fill(std::size_t want);
+
+    ByteSource& source_;
+    std::size_t block_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool last_cut_ = false;
+    std::optional<FileError> error_;
+};
+
+}  // namespace tavrel::platform

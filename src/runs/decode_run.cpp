@@ -1,0 +1,178 @@
+#include "runs/decode_run.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/line_codec.h"
+#include "codec/uu_format.h"
+#include "platform/line_reader.h"
+
+namespace tavrel {
+
+namespace {
+// A begin line is taken whole up to this length; a longer one is not a begin line.
+constexpr std::size_t kMaxBeginLine = 64 * 1024;
+// Room in the output buffer for one line decoded the slow way.
+constexpr std::size_t kLineOutput = 64;
+}  // namespace
+
+DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size, std::string output_folder,
+                     Progress& progress, std::vector<platform::FileIdentity> protect, RunOptions options)
+    : m_input(input),
+      m_inputSize(input_size),
+      m_outputFolder(std::move(output_folder)),
+      m_progress(progress),
+      m_protect(std::move(protect)),
+      m_options(options) {
+    m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+}
+
+void DecodeRun::Fail(const char* what, platform::FileError error) {
+    m_errorText = std::string(what) + error.Describe();
+    m_error = std::move(error);
+}
+
+bool DecodeRun::OpenOutput(const std::string& name) {
+    if (auto error = platform::OutputFile::Create(m_outputFolder, name, m_protect, m_output)) {
+        Fail(texts::kCouldNotOpen, *error);
+        return false;
+    }
+    m_outputName = name;
+    m_outUsed = 0;
+    return true;
+}
+
+bool DecodeRun::FlushOutput() {
+    if (m_outUsed == 0) return true;
+    auto error = m_output.Write(m_outBuffer.data(), m_outUsed);
+    m_outUsed = 0;
+    if (error) {
+        m_output.Discard();
+        Fail(texts::kCouldNotWrite, *error);
+        return false;
+    }
+    return true;
+}
+
+bool DecodeRun::FinishOutput() {
+    if (!FlushOutput()) return false;
+    const std::string path = m_output.Path();
+    if (auto error = m_output.Commit()) {
+        Fail(texts::kCouldNotWrite, *error);
+        return false;
+    }
+    m_created.push_back(path);
+    m_message = std::string(texts::kDecodeCreated) + m_outputName;
+    return true;
+}
+
+// A line inside a section: the end marker, a body line, or one to skip.
+bool DecodeRun::ProcessLine(std::string_view piece) {
+    const std::string_view line = LineText(piece);
+    if (IsEndMarker(line)) {
+        m_inside = false;
+        m_status = 2;
+        return FinishOutput();
+    }
+    if (m_outUsed + kLineOutput > m_outBuffer.size() && !FlushOutput()) return false;
+    const int n = DecodeBodyLine(line, m_outBuffer.data() + m_outUsed);
+    if (n > 0) m_outUsed += static_cast<std::size_t>(n);
+    return true;
+}
+
+int DecodeRun::RunDecode() {
+    m_status = 0;
+    m_inside = false;
+    platform::LineReader reader(m_input, m_options.block_bytes);
+    const LineCodec& codec = ActiveLineCodec();
+    // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
+    m_outBuffer.assign(std::clamp<std::size_t>(m_options.block_bytes, 4096, std::size_t{1} << 20), 0);
+    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
+    m_progress.SetRange(1, total);
+
+    bool stopped = false;  // a file error ended the run
+    std::string begin_line;
+    while (!stopped) {
+        if (reader.AtEnd()) break;
+        if (m_progress.IsCancelRequested()) {
+            m_cancelled = true;
+            break;
+        }
+        std::size_t lines = 0;
+        while (lines < m_options.chunk_lines) {
+            if (m_inside) {
+                // Runs of standard body lines go through the bulk path.
+                const std::string_view text = reader.Peek(4096);
+                const std::size_t room = (m_outBuffer.size() - m_outUsed) / kBlockBytes;
+                const std::size_t most = std::min(m_options.chunk_lines - lines, room);
+                if (most > 0 && text.size() >= kBodyLineBytes) {
+                    std::size_t consumed = 0;
+                    const std::size_t done = codec.decode_lines(text.data(), text.size(), most,
+                                                                m_outBuffer.data() + m_outUsed, &consumed);
+                    if (done > 0) {
+                        m_outUsed += done * kBlockBytes;
+                        reader.Advance(consumed);
+                        lines += done;
+                        continue;
+                    }
+                } else if (most == 0) {
+                    if (!FlushOutput()) {
+                        stopped = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            std::string_view piece;
+            if (!reader.ReadLine(piece)) break;
+            ++lines;
+            if (!m_inside) {
+                const std::string_view line = LineText(piece);
+                if (!IsBeginLine(line)) continue;
+                bool whole = true;
+                std::string_view full = line;
+                if (reader.LastLineWasCut()) {
+                    // A begin line is read whole, however long its name.
+                    begin_line.assign(piece);
+                    whole = reader.ReadRestOfLine(begin_line, kMaxBeginLine);
+                    full = LineText(begin_line);
+                }
+                const auto name = whole ? BeginLineName(full) : std::nullopt;
+                if (!name) continue;
+                if (!OpenOutput(*name)) {
+                    stopped = true;
+                    break;
+                }
+                m_status = 1;
+                m_inside = true;
+                continue;
+            }
+            if (!ProcessLine(piece)) {
+                stopped = true;
+                break;
+            }
+        }
+        m_progress.StepIt(static_cast<std::int64_t>(lines));
+    }
+
+    if (!stopped && reader.Error()) Fail(texts::kCouldNotRead, *reader.Error());
+
+    if (m_inside && !stopped) {
+        // The text ended, or the user cancelled, inside a section: keep what was decoded and
+        // say that it is incomplete.
+        if (FinishOutput()) {
+            const char* why = m_cancelled ? "decoding was cancelled"
+                              : reader.Error() ? "the text could not be read to its end"
+                                               : "the text ended before its end line";
+            m_warning = std::string(texts::kWarning) + why + "; " + m_outputName + " is incomplete.";
+        }
+    }
+    m_output.Discard();
+    if (m_status == 0 && m_errorText.empty()) m_message = texts::kNotUuencoded;
+    if (!stopped && !m_cancelled && !reader.Error()) m_progress.SetPos(total);
+    m_outBuffer.clear();
+    m_outBuffer.shrink_to_fit();
+    return m_status;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,166 @@
+#include "runs/encode_run.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "codec/line_codec.h"
+#include "codec/uu_format.h"
+
+namespace tavrel {
+
+std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
+    if (part_size_kb < 0) return "The part size can't be negative.";
+    if (part_size_kb > kMaxPartSizeKB) {
+        return "The part size is too large; the largest allowed is " + std::to_string(kMaxPartSizeKB) + " K.";
+    }
+    return std::nullopt;
+}
+
+std::string EncodeOutputName(const std::string& source_path, int part_number) {
+    std::string stem = platform::FileNameOf(source_path);
+    const std::size_t leading = stem.find_first_not_of('.');
+    const std::size_t dot = stem.find_last_of('.');
+    if (leading != std::string::npos && dot != std::string::npos && dot > leading) stem.resize(dot);
+    if (part_number > 0) {
+        if (part_number < 10) stem += '0';
+        stem += std::to_string(part_number);
+    }
+    return stem + ".uue";
+}
+
+EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
+                     std::string source_path, LogSink& log, Progress& progress, std::string output_folder,
+                     std::vector<platform::FileIdentity> protect, RunOptions options)
+    : m_sourcePath(std::move(source_path)),
+      m_partSizeKB(part_size_kb),
+      m_input(input),
+      m_inputSize(input_size),
+      m_log(log),
+      m_progress(progress),
+      m_outputFolder(std::move(output_folder)),
+      m_protect(std::move(protect)),
+      m_options(options) {
+    m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+}
+
+void EncodeRun::Fail(const char* what, platform::FileError error) {
+    m_errorText = std::string(what) + error.Describe();
+    m_error = std::move(error);
+}
+
+bool EncodeRun::OpenOutput(const std::string& name) {
+    m_outputName = name;
+    if (auto error = platform::OutputFile::Create(m_outputFolder, name, m_protect, m_output)) {
+        Fail(texts::kCouldNotOpen, *error);
+        return false;
+    }
+    return true;
+}
+
+bool EncodeRun::WriteOut(const char* data, std::size_t size) {
+    if (auto error = m_output.Write(data, size)) {
+        m_output.Discard();
+        Fail(texts::kCouldNotWrite, *error);
+        return false;
+    }
+    return true;
+}
+
+bool EncodeRun::FinishOutput() {
+    const std::string path = m_output.Path();
+    if (auto error = m_output.Commit()) {
+        Fail(texts::kCouldNotWrite, *error);
+        return false;
+    }
+    m_created.push_back(path);
+    m_log.AddLogLine(std::string(texts::kEncodeCreated) + m_outputName);
+    return true;
+}
+
+bool EncodeRun::OpenNextPart() {
+    if (m_partNumber > 0 && !FinishOutput()) return false;
+    ++m_partNumber;
+    return OpenOutput(EncodeOutputName(m_sourcePath, m_partNumber));
+}
+
+void EncodeRun::RunEncode() {
+    const std::size_t chunk = m_options.chunk_lines;
+    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 44);
+    m_progress.SetRange(1, total);
+
+    bool opened = false;
+    if (m_partSizeKB == 0) {
+        opened = OpenOutput(EncodeOutputName(m_sourcePath, 0));
+    } else {
+        m_linesPerPart = static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / 62);
+        m_partNumber = 0;
+        opened = OpenNextPart();
+    }
+    if (!opened) return;
+
+    const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
+    if (!WriteOut(begin.data(), begin.size())) return;
+    std::int64_t lines_in_part = 1;  // the begin line counts
+
+    const LineCodec& codec = ActiveLineCodec();
+    const auto in = std::make_unique<unsigned char[]>(chunk * kBlockBytes);
+    const auto out = std::make_unique<char[]>(chunk * kBodyLineBytes);
+    bool read_failed = false;
+    for (;;) {
+        // Fill the chunk, so that blocks are whole 45-byte blocks wherever the reads stop.
+        std::size_t have = 0;
+        std::optional<platform::FileError> read_error;
+        while (have < chunk * kBlockBytes) {
+            const std::size_t got = m_input.Read(in.get() + have, chunk * kBlockBytes - have, read_error);
+            if (got == 0) break;
+            have += got;
+        }
+        if (read_error) {
+            Fail(texts::kCouldNotRead, *read_error);
+            read_failed = true;
+        }
+        if (have == 0) break;
+        if (m_progress.IsCancelRequested()) {
+            m_cancelled = true;
+            break;
+        }
+        const std::size_t blocks = (have + kBlockBytes - 1) / kBlockBytes;
+        std::size_t done = 0;
+        while (done < blocks) {
+            if (m_linesPerPart > 0 && lines_in_part == m_linesPerPart) {
+                lines_in_part = 0;
+                if (!OpenNextPart()) return;
+            }
+            std::size_t take = blocks - done;
+            if (m_linesPerPart > 0) {
+                take = std::min<std::size_t>(take, static_cast<std::size_t>(m_linesPerPart - lines_in_part));
+            }
+            // Whole blocks in bulk; a short last block the reference way.
+            const std::size_t end_bytes = std::min(have, (done + take) * kBlockBytes);
+            const std::size_t full = (end_bytes - done * kBlockBytes) / kBlockBytes;
+            codec.encode_blocks(in.get() + done * kBlockBytes, full, out.get());
+            std::size_t size = full * kBodyLineBytes;
+            if (full < take) {
+                const std::size_t start = (done + full) * kBlockBytes;
+                size += EncodeBodyLine(in.get() + start, end_bytes - start, out.get() + size);
+            }
+            if (!WriteOut(out.get(), size)) return;
+            done += take;
+            lines_in_part += static_cast<std::int64_t>(take);
+        }
+        m_progress.StepIt(static_cast<std::int64_t>(blocks));
+        if (read_failed) break;
+    }
+
+    if (!WriteOut(kEndLines.data(), kEndLines.size())) return;
+    if (!FinishOutput()) return;
+    if (m_cancelled || read_failed) {
+        const char* why = m_cancelled ? "encoding was cancelled" : "the file could not be read to its end";
+        m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName + " holds only part of " +
+                         platform::FileNameOf(m_sourcePath) + ".");
+    } else {
+        m_progress.SetPos(total);
+    }
+}
+
+}  // namespace tavrel
