@@ -50,15 +50,15 @@ bool LineReader::ReadLine(std::string_view& line) {
     while (len < limit && start[len] != '\n' && start[len] != '\r') ++len;
     line = std::string_view(start, len);
     last_cut_ = false;
-    if (len < avail) {
+    if (len == kLineLimit) {
+        pos_ += len;  // 80 characters taken; what follows, even a line end, is the next piece
+        last_cut_ = true;
+    } else if (len < avail) {
         if (start[len] == '\n') {
             pos_ += len + 1;
         } else if (start[len] == '\r') {
             pos_ += len + 1;
             if (len + 1 < avail && start[len + 1] == '\n') ++pos_;
-        } else {
-            pos_ += len;  // 80 characters taken; the line goes on
-            last_cut_ = true;
         }
     } else {
         pos_ += len;  // the text ends here

@@ -1,0 +1,283 @@
+// The decode run: what it creates from a text, what it logs, and what it refuses to touch.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/uu_format.h"
+#include "runs/decode_run.h"
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::Exists;
+using testing::MemorySource;
+using testing::RandomBytes;
+using testing::ReadFile;
+using testing::RecordingProgress;
+using testing::TempDir;
+using testing::WriteFile;
+
+// The text an encoder writes for `bytes`, with the given line end.
+std::string Body(const std::string& bytes, const std::string& eol = "\n") {
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 45) {
+        char line[kBodyLineBytes];
+        const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
+        const std::size_t size = EncodeBodyLine(reinterpret_cast<const unsigned char*>(bytes.data()) + at, n, line);
+        text.append(line, size - 1);
+        text += eol;
+    }
+    return text;
+}
+std::string Uu(const std::string& name, const std::string& bytes, const std::string& eol = "\n") {
+    return "begin 644 " + name + eol + Body(bytes, eol) + "`" + eol + "end" + eol;
+}
+
+struct Outcome {
+    int status = 0;
+    std::string message, warning, error;
+    std::map<std::string, std::string> files;  // what the output folder holds afterwards
+    RecordingProgress progress;
+};
+
+Outcome Decode(const std::string& text, std::size_t chunk = 16384, std::vector<int> cancel_at = {},
+               std::size_t block = 1 << 20) {
+    TempDir dir;
+    MemorySource source(text);
+    Outcome result;
+    result.progress.cancel_at = std::move(cancel_at);
+    DecodeRun run(source, text.size(), dir.path(), result.progress, {}, RunOptions{chunk, block});
+    result.status = run.RunDecode();
+    result.message = run.m_message;
+    result.warning = run.m_warning;
+    result.error = run.m_errorText;
+    for (const std::string& name : dir.List()) result.files[name] = ReadFile(dir / name);
+    return result;
+}
+
+const char* const kNotUu = "File is not in uuencode format.  File not decoded.";
+const std::string k46 = RandomBytes(46, 46);
+const std::string kKb = RandomBytes(3000, 3);
+
+struct DecodeRow {
+    const char* what;
+    std::string text;
+    int status;
+    std::string message;
+    std::map<std::string, std::string> files;
+    bool incomplete = false;
+};
+
+class DecodeTable : public ::testing::TestWithParam<DecodeRow> {};
+
+TEST_P(DecodeTable, PerLineAndChunked) {
+    const DecodeRow& row = GetParam();
+    for (std::size_t chunk : {1, 3, 16384}) {
+        for (std::size_t block : {7, 1 << 20}) {
+            const Outcome got = Decode(row.text, chunk, {}, block);
+            EXPECT_EQ(row.status, got.status) << row.what << " chunk " << chunk;
+            EXPECT_EQ(row.message, got.message) << row.what;
+            EXPECT_EQ(row.files, got.files) << row.what;
+            EXPECT_EQ(row.incomplete, !got.warning.empty()) << row.what << ": " << got.warning;
+            EXPECT_EQ("", got.error) << row.what;
+        }
+    }
+}
+
+std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodeTable,
+    ::testing::Values(
+        DecodeRow{"empty", "", 0, kNotUu, {}},
+        DecodeRow{"no begin line", "hello\nworld\n", 0, kNotUu, {}},
+        DecodeRow{"46 bytes", Uu("a.bin", k46), 2, "Created file :a.bin", {{"a.bin", k46}}},
+        DecodeRow{"CR LF", Uu("a.bin", kKb, "\r\n"), 2, "Created file :a.bin", {{"a.bin", kKb}}},
+        DecodeRow{"bare CR", Uu("a.bin", kKb, "\r"), 2, "Created file :a.bin", {{"a.bin", kKb}}},
+        DecodeRow{"mail around it", "From: x\nSubject: begin\n\n" + Uu("m", kKb) + "end\n-- \nsig\n", 2,
+                  "Created file :m", {{"m", kKb}}},
+        DecodeRow{"name with blanks", Uu("my file.txt", k46), 2, "Created file :my file.txt",
+                  {{"my file.txt", k46}}},
+        DecodeRow{"mode 600", "begin 600 x\n" + Body(k46) + "`\nend\n", 2, "Created file :x", {{"x", k46}}},
+        DecodeRow{"folders dropped", "begin 644 /tmp/../etc/x.bin\n" + Body(k46) + "`\n", 2,
+                  "Created file :x.bin", {{"x.bin", k46}}},
+        DecodeRow{"backslash folders", "begin 644 C:\\a\\b.bin\n" + Body(k46) + "`\n", 2, "Created file :b.bin",
+                  {{"b.bin", k46}}},
+        DecodeRow{"two sections", Uu("one", k46) + "text between\n" + Uu("two", kKb), 2, "Created file :two",
+                  {{"one", k46}, {"two", kKb}}},
+        DecodeRow{"no end marker", "begin 644 t\n" + Body(kKb), 1, "Created file :t", {{"t", kKb}}, true},
+        DecodeRow{"cut mid-line", Cut(Uu("t", kKb), 190), 1, "Created file :t",
+                  {{"t", Cut(kKb, 90)}}, true},  // the third line is cut too short to pass
+        DecodeRow{"long begin line", "begin 644 " + std::string(150, 'L') + "\n" + Body(k46) + "`\n", 2,
+                  "Created file :" + std::string(150, 'L'), {{std::string(150, 'L'), k46}}},
+        DecodeRow{"begin with two tokens skipped", "begin 644\n" + Uu("late", k46), 2, "Created file :late",
+                  {{"late", k46}}},
+        DecodeRow{"blank and damaged lines inside", "begin 644 d\n" + Body(Cut(kKb, 90)) + "\n\nXYZ\n" +
+                                                       Body(kKb.substr(90, 45)) + "`\n",
+                  2, "Created file :d", {{"d", Cut(kKb, 135)}}},
+        DecodeRow{"space line writes nothing", "begin 644 s\n" + Body(Cut(kKb, 45)) + " \n" + Body(Cut(k46, 45)) +
+                                                   "`\n",
+                  2, "Created file :s", {{"s", Cut(kKb, 45) + Cut(k46, 45)}}},
+        DecodeRow{"grave accent with more is skipped", "begin 644 g\n``\n" + Body(k46) + "`\n", 2,
+                  "Created file :g", {{"g", k46}}},
+        DecodeRow{"line over 80 goes in pieces", "begin 644 p\n" + std::string(80, 'z') + Body(Cut(k46, 45)) + "`\n",
+                  2, "Created file :p", {{"p", Cut(k46, 45)}}},
+        DecodeRow{"one character short", "begin 644 c\n#86)C\n`\n", 2, "Created file :c", {{"c", "abc"}}},
+        DecodeRow{"two extra characters ignored", "begin 644 c\n#86)CXY\n`\n", 2, "Created file :c",
+                  {{"c", "abc"}}},
+        DecodeRow{"three extra characters skip the line", "begin 644 c\n#86)CXYZ\n`\n", 2, "Created file :c",
+                  {{"c", ""}}},
+        DecodeRow{"NUL ends a line", std::string("begin 644 z\n#86)C\0junk\n`\n", 25), 2, "Created file :z",
+                  {{"z", "abc"}}},
+        DecodeRow{"empty file", Uu("e", ""), 2, "Created file :e", {{"e", ""}}}));
+
+TEST(DecodeRun, OneCharacterShortTakesACodeZero) {
+    // "#86)" then the terminating zero as the fourth character of the group.
+    const Outcome got = Decode("begin 644 c\n#86)\n`\n");
+    ASSERT_EQ(1u, got.files.count("c"));
+    const std::string bytes = got.files.at("c");
+    ASSERT_EQ(3u, bytes.size());
+    unsigned char want[3];
+    DecodeGroup(std::string("86)\0", 4).data(), want);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(want), 3), bytes);
+}
+
+TEST(DecodeRun, ProgressStepsPerLineAndEndsAtHundred) {
+    const std::string text = Uu("p", kKb);  // 1 begin line, 67 body lines, 2 end lines: 70 lines
+    const Outcome per_line = Decode(text, 1);
+    EXPECT_EQ(1, per_line.progress.lower_);
+    EXPECT_EQ(static_cast<std::int64_t>(text.size() / 60), per_line.progress.upper_);
+    EXPECT_EQ(70, per_line.progress.queries_);  // one query before each line
+    EXPECT_EQ(70, per_line.progress.step_calls_);
+    EXPECT_EQ(100, per_line.progress.Percent());
+    const Outcome chunked = Decode(text, 16384);
+    EXPECT_EQ(1, chunked.progress.queries_);
+    EXPECT_EQ(100, chunked.progress.Percent());
+}
+
+TEST(DecodeRun, CancelKeepsWhatWasDecodedAndWarns) {
+    const std::string text = Uu("k", kKb);
+    // Query 1 is for the begin line, query 2 + i for body line i.
+    const Outcome before_begin = Decode(text, 1, {1});
+    EXPECT_EQ(0, before_begin.status);
+    EXPECT_EQ(kNotUu, before_begin.message);
+    EXPECT_TRUE(before_begin.files.empty());
+
+    const Outcome after_three = Decode(text, 1, {5});
+    EXPECT_EQ(1, after_three.status);
+    EXPECT_EQ("Created file :k", after_three.message);
+    EXPECT_EQ((std::map<std::string, std::string>{{"k", Cut(kKb, 135)}}), after_three.files);
+    EXPECT_EQ(0u, after_three.warning.find("Warning : ")) << after_three.warning;
+    EXPECT_NE(std::string::npos, after_three.warning.find("k is incomplete"));
+    EXPECT_LT(after_three.progress.Percent(), 100);
+
+    const Outcome after_end = Decode(text + "trailing\n", 1, {71});
+    EXPECT_EQ(2, after_end.status);
+    EXPECT_EQ("", after_end.warning);
+}
+
+// A run over files in a folder, as the commands and the CLI do it.
+struct FolderRun {
+    int status;
+    std::string message, warning, error;
+};
+FolderRun DecodeFile(const std::string& input, const std::string& folder) {
+    platform::File file;
+    EXPECT_FALSE(platform::File::OpenRead(input, file));
+    RecordingProgress progress;
+    std::vector<platform::FileIdentity> protect;
+    if (auto id = file.Identity()) protect.push_back(*id);
+    DecodeRun run(file, file.Size(), folder, progress, protect);
+    run.RunDecode();
+    return {run.m_status, run.m_message, run.m_warning, run.m_errorText};
+}
+
+TEST(DecodeRun, ReplacesAnExistingRegularFile) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", Uu("out.bin", k46));
+    WriteFile(dir / "out.bin", "old contents that are longer than the new ones, much longer indeed");
+    EXPECT_EQ(2, DecodeFile(dir / "in.uue", dir.path()).status);
+    EXPECT_EQ(k46, ReadFile(dir / "out.bin"));
+}
+
+TEST(DecodeRun, NeverWritesThroughALinkOrOverItsInput) {
+    TempDir dir;
+    WriteFile(dir / "target", "precious");
+    ASSERT_EQ(0, ::symlink((dir / "target").c_str(), (dir / "link").c_str()));
+    ASSERT_EQ(0, ::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()));
+    ASSERT_EQ(0, ::mkdir((dir / "folder").c_str(), 0755));
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));
+    const std::string self = Uu("self.uue", k46);
+    WriteFile(dir / "self.uue", self);
+
+    struct Case {
+        std::string name, reason;
+    };
+    for (const Case& c : {Case{"link", "symbolic link"}, Case{"dangling", "symbolic link"},
+                          Case{"folder", "folder"}, Case{"fifo", "not a regular file"},
+                          Case{"self.uue", "file being read"}}) {
+        const std::string input = c.name == "self.uue" ? dir / "self.uue" : dir / (c.name + ".in");
+        if (c.name != "self.uue") WriteFile(input, Uu(c.name, k46));
+        const FolderRun run = DecodeFile(input, dir.path());
+        EXPECT_EQ(0u, run.error.find("File could not be opened " + (dir / c.name))) << run.error;
+        EXPECT_NE(std::string::npos, run.error.find(c.reason)) << run.error;
+        EXPECT_EQ("", run.message) << c.name;  // no "Created file :" for it
+    }
+    EXPECT_EQ("precious", ReadFile(dir / "target"));
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+    EXPECT_EQ(self, ReadFile(dir / "self.uue"));
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat((dir / "link").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(DecodeRun, AHardLinkToTheInputIsTheInput) {
+    TempDir dir;
+    const std::string text = Uu("alias", k46);
+    WriteFile(dir / "in.uue", text);
+    ASSERT_EQ(0, ::link((dir / "in.uue").c_str(), (dir / "alias").c_str()));
+    const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
+    EXPECT_NE(std::string::npos, run.error.find("file being read")) << run.error;
+    EXPECT_EQ(text, ReadFile(dir / "in.uue"));
+}
+
+TEST(DecodeRun, AFailedWriteLeavesNothingAndSaysWhy) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", Uu("big.bin", kKb));
+    WriteFile(dir / "big.bin", "the user's old file");
+    platform::InjectWriteFailureForTesting(1000, ENOSPC);
+    const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
+    platform::InjectWriteFailureForTesting(-1, 0);
+    EXPECT_EQ("File could not be written " + (dir / "big.bin") + ": No space left on device", run.error);
+    EXPECT_EQ("", run.message);
+    // The old file is as it was, and no half-written file is left beside it.
+    EXPECT_EQ("the user's old file", ReadFile(dir / "big.bin"));
+    EXPECT_EQ((std::vector<std::string>{"big.bin", "in.uue"}), dir.List());
+}
+
+TEST(DecodeRun, AnOutputFolderThatIsMissingIsReported) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", Uu("x", k46));
+    const FolderRun run = DecodeFile(dir / "in.uue", dir / "missing");
+    EXPECT_EQ("File could not be opened " + (dir / "missing/x") + ": No such file or directory", run.error);
+}
+
+TEST(DecodeRun, AnEarlierSectionStaysWhenALaterOneFails) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", Uu("first", k46) + Uu("in.uue", kKb));
+    const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
+    EXPECT_EQ("Created file :first", run.message);
+    EXPECT_NE(std::string::npos, run.error.find("file being read"));
+    EXPECT_EQ(k46, ReadFile(dir / "first"));
+}
+
+}  // namespace
+}  // namespace tavrel

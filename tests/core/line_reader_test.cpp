@@ -1,0 +1,114 @@
+// The line reader: line feed, carriage return (with a line feed right after it taken too), and
+// pieces of at most 80 characters, whatever the sizes of the blocks and reads underneath.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/line_reader.h"
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::MemorySource;
+
+std::vector<std::string> Pieces(const std::string& text, std::size_t block, std::size_t read_piece) {
+    MemorySource source(text, read_piece);
+    platform::LineReader reader(source, block);
+    std::vector<std::string> pieces;
+    std::string_view line;
+    while (reader.ReadLine(line)) pieces.emplace_back(line);
+    return pieces;
+}
+
+struct ReaderRow {
+    std::string text;
+    std::vector<std::string> pieces;
+};
+
+class LineReaderTest : public ::testing::TestWithParam<ReaderRow> {};
+
+TEST_P(LineReaderTest, SamePiecesForEveryBlockAndReadSize) {
+    for (std::size_t block : {1, 2, 3, 7, 64, 81, 82, 83, 4096}) {
+        for (std::size_t piece : {0, 1, 5}) {
+            EXPECT_EQ(GetParam().pieces, Pieces(GetParam().text, block, piece)) << block << "/" << piece;
+        }
+    }
+}
+
+const std::string k80(80, 'x');
+const std::string k79(79, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, LineReaderTest,
+    ::testing::Values(ReaderRow{"", {}}, ReaderRow{"abc", {"abc"}},  // a last line without line end
+                      ReaderRow{"abc\n", {"abc"}}, ReaderRow{"a\nb\n", {"a", "b"}},
+                      ReaderRow{"a\r\nb\r\n", {"a", "b"}}, ReaderRow{"a\rb", {"a", "b"}},  // lone CR, then data
+                      ReaderRow{"a\r\rb", {"a", "", "b"}}, ReaderRow{"a\n\rb", {"a", "", "b"}},
+                      ReaderRow{"\n\n", {"", ""}}, ReaderRow{"abc\r", {"abc"}},
+                      ReaderRow{"a\r\n\nb", {"a", "", "b"}}, ReaderRow{"mixed\nends\r\nhere\r", {"mixed", "ends", "here"}},
+                      ReaderRow{k80 + "\n", {k80, ""}},  // the line end after 80 characters is a line
+                      ReaderRow{k80 + "\r\n", {k80, ""}}, ReaderRow{k80 + "z\n", {k80, "z"}},
+                      ReaderRow{k79 + "\r\nq", {k79, "q"}}, ReaderRow{k80 + k80 + "tail", {k80, k80, "tail"}},
+                      ReaderRow{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
+
+TEST(LineReader, EveryLengthFrom0To81) {
+    for (std::size_t len = 0; len <= 81; ++len) {
+        const std::string line(len, 'L');
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            std::vector<std::string> want;
+            if (len <= 80) {
+                want = {line};
+                if (len == 80) want.push_back("");
+            } else {
+                want = {line.substr(0, 80), line.substr(80)};
+            }
+            want.push_back("next");
+            EXPECT_EQ(want, Pieces(line + end + "next", 4096, 0)) << len;
+            EXPECT_EQ(want, Pieces(line + end + "next", 3, 1)) << len;
+        }
+    }
+}
+
+TEST(LineReader, RestOfALongLineIsReadWholeOrCapped) {
+    const std::string name(200, 'n');
+    for (std::size_t block : {1, 7, 4096}) {
+        MemorySource source("begin 644 " + name + "\r\nnext\n");
+        platform::LineReader reader(source, block);
+        std::string_view piece;
+        ASSERT_TRUE(reader.ReadLine(piece));
+        ASSERT_TRUE(reader.LastLineWasCut());
+        std::string whole(piece);
+        EXPECT_TRUE(reader.ReadRestOfLine(whole, 1000));
+        EXPECT_EQ("begin 644 " + name, whole);
+        ASSERT_TRUE(reader.ReadLine(piece));
+        EXPECT_EQ("next", piece);
+    }
+    MemorySource source(std::string(500, 'z') + "\nafter");
+    platform::LineReader reader(source, 16);
+    std::string_view piece;
+    ASSERT_TRUE(reader.ReadLine(piece));
+    std::string whole(piece);
+    EXPECT_FALSE(reader.ReadRestOfLine(whole, 100));
+    EXPECT_EQ(100u, whole.size());
+    ASSERT_TRUE(reader.ReadLine(piece));
+    EXPECT_EQ("after", piece);
+}
+
+TEST(LineReader, PeekAndAdvanceMixWithLines) {
+    MemorySource source("0123456789\nabc\n");
+    platform::LineReader reader(source, 4);
+    EXPECT_EQ("0123", reader.Peek(4).substr(0, 4));
+    reader.Advance(4);
+    std::string_view piece;
+    ASSERT_TRUE(reader.ReadLine(piece));
+    EXPECT_EQ("456789", piece);
+    ASSERT_TRUE(reader.ReadLine(piece));
+    EXPECT_EQ("abc", piece);
+    EXPECT_FALSE(reader.ReadLine(piece));
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+}  // namespace
+}  // namespace tavrel

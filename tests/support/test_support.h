@@ -1,0 +1,88 @@
+// Small helpers shared by the tests: temporary folders, whole-file reads and writes, in-memory
+// inputs, a progress that records and cancels on cue, a log that keeps its lines.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "runs/log_sink.h"
+#include "runs/progress.h"
+
+namespace tavrel::testing {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Names in the folder, sorted.
+    std::vector<std::string> List() const;
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(std::size_t size, std::uint32_t seed);
+
+// Runs a shell command; returns its exit status and standard output.
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+CommandResult RunCommand(const std::string& command);
+std::string ShellQuote(const std::string& text);
+bool HaveCommand(const std::string& name);
+
+// Hands out a string's bytes in pieces of `piece` bytes (0: all that is asked for).
+class MemorySource final : public platform::ByteSource {
+public:
+    explicit MemorySource(std::string data, std::size_t piece = 0) : data_(std::move(data)), piece_(piece) {}
+    std::size_t Read(void* buffer, std::size_t size, std::optional<platform::FileError>& error) override;
+
+private:
+    std::string data_;
+    std::size_t piece_;
+    std::size_t pos_ = 0;
+};
+
+// Records what a run does with its progress; answers Cancel at the listed queries (1-based).
+class RecordingProgress final : public Progress {
+public:
+    void SetRange(std::int64_t lower, std::int64_t upper) override {
+        lower_ = lower;
+        upper_ = upper;
+        position_ = lower;
+    }
+    void StepIt(std::int64_t steps) override {
+        position_ += steps;
+        ++step_calls_;
+    }
+    void SetPos(std::int64_t position) override { position_ = position; }
+    bool IsCancelRequested() override;
+
+    std::vector<int> cancel_at;  // query numbers that report Cancel
+    std::int64_t lower_ = 0, upper_ = 0, position_ = 0;
+    int queries_ = 0;
+    int step_calls_ = 0;
+    int Percent() const { return ProgressPercent(lower_, upper_, position_); }
+};
+
+class VectorLog final : public LogSink {
+public:
+    void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
+    std::vector<std::string> lines;
+};
+
+}  // namespace tavrel::testing
