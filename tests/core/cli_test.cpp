@@ -1,0 +1,151 @@
+// tavrel-cli as a user runs it: arguments in; standard output, standard error and exit status out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::RandomBytes;
+using testing::ReadFile;
+using testing::ShellQuote;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+// Runs tavrel-cli in `dir` with `args` (already quoted as needed) and optional standard input.
+CliResult Cli(const TempDir& dir, const std::string& args, const std::string& stdin_file = "/dev/null") {
+    const std::string command = "cd " + ShellQuote(dir.path()) + " && " + ShellQuote(TAVREL_CLI_PATH) + " " + args +
+                                " <" + ShellQuote(stdin_file) + " 2>" + ShellQuote(dir / ".stderr");
+    const auto result = testing::RunCommand(command);
+    std::string err = ReadFile(dir / ".stderr");
+    ::unlink((dir / ".stderr").c_str());
+    return {result.status, result.out, err};
+}
+
+const std::string kText = "begin 644 out.bin\n#86)C\n`\nend\n";  // "abc"
+
+TEST(Cli, DecodeBesideTheInput) {
+    TempDir dir;
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "sub/in.uue", kText);
+    const CliResult got = Cli(dir, "decode sub/in.uue");
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("Decoding sub/in.uue\nCreated file :out.bin\n", got.out);
+    EXPECT_EQ("", got.err);
+    EXPECT_EQ("abc", ReadFile(dir / "sub/out.bin"));
+}
+
+TEST(Cli, DecodeResultsAndExitStatus) {
+    struct Row {
+        const char* what;
+        std::string text;
+        std::string out;  // after the "Decoding in.uue" line
+        int status;
+    };
+    for (const Row& row :
+         {Row{"complete", kText, "Created file :out.bin\n", 0},
+          Row{"not uuencoded", "hello\n", "File is not in uuencode format.  File not decoded.\n", 1},
+          Row{"incomplete", "begin 644 out.bin\n#86)C\n",
+              "Created file :out.bin\nWarning : the text ended before its end line; out.bin is incomplete.\n", 1}}) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", row.text);
+        const CliResult got = Cli(dir, "decode in.uue");
+        EXPECT_EQ(row.status, got.status) << row.what;
+        EXPECT_EQ("Decoding in.uue\n" + row.out, got.out) << row.what;
+    }
+}
+
+TEST(Cli, ErrorsGoToStandardErrorAndTheOtherFilesAreStillDone) {
+    TempDir dir;
+    WriteFile(dir / "good.uue", kText);
+    ::symlink("/etc/hostname", (dir / "out.bin").c_str());
+    WriteFile(dir / "good2.uue", "begin 644 other.bin\n#86)C\n`\nend\n");
+    const CliResult got = Cli(dir, "decode missing.uue good.uue good2.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ("Decoding good.uue\nDecoding good2.uue\nCreated file :other.bin\n", got.out);
+    EXPECT_EQ(
+        "tavrel-cli: missing.uue: No such file or directory\n"
+        "tavrel-cli: out.bin: is a symbolic link; it was left as it is\n",
+        got.err);
+}
+
+TEST(Cli, OutputDirAndStandardInput) {
+    TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0755);
+    WriteFile(dir / "in.uue", kText);
+    EXPECT_EQ(0, Cli(dir, "decode --output-dir out -", dir / "in.uue").status);
+    EXPECT_EQ("abc", ReadFile(dir / "out/out.bin"));
+    EXPECT_EQ(0, Cli(dir, "decode -", dir / "in.uue").status);
+    EXPECT_EQ("abc", ReadFile(dir / "out.bin"));
+}
+
+TEST(Cli, EncodeInPartsAndDecodeThemBack) {
+    TempDir dir;
+    const std::string data = RandomBytes(2000, 11);
+    WriteFile(dir / "photo.jpg", data);
+    const CliResult encoded = Cli(dir, "encode --part-size 1 photo.jpg");
+    EXPECT_EQ(0, encoded.status);
+    EXPECT_EQ(
+        "Encoding photo.jpg\nCreated file : photo01.uue\nCreated file : photo02.uue\nCreated file : photo03.uue\n",
+        encoded.out);
+    ::mkdir((dir / "back").c_str(), 0755);
+    const CliResult decoded = Cli(dir, "decode-multipart --output-dir back photo01.uue photo02.uue photo03.uue");
+    EXPECT_EQ(0, decoded.status);
+    EXPECT_EQ("Decoding photo01.uue\nDecoding photo02.uue\nDecoding photo03.uue\nCreated file :photo.jpg\n",
+              decoded.out);
+    EXPECT_EQ(data, ReadFile(dir / "back/photo.jpg"));
+    // Nothing of the join is left in the parts' folder.
+    EXPECT_EQ((std::vector<std::string>{"back", "photo.jpg", "photo01.uue", "photo02.uue", "photo03.uue"}),
+              dir.List());
+}
+
+TEST(Cli, AMissingPartStopsTheJoinAndNothingIsDecoded) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 12));
+    Cli(dir, "encode --part-size 1 photo.jpg");
+    ::unlink((dir / "photo.jpg").c_str());
+    const CliResult got = Cli(dir, "decode-multipart photo01.uue gone.uue photo03.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ("tavrel-cli: File could not be opened gone.uue: No such file or directory\n", got.err);
+    EXPECT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
+}
+
+TEST(Cli, UsageErrors) {
+    TempDir dir;
+    WriteFile(dir / "f", "x");
+    for (const char* args : {"", "frobnicate f", "decode", "encode --part-size -1 f", "encode --part-size 2097152 f",
+                             "encode --part-size x f"}) {
+        const CliResult got = Cli(dir, args);
+        EXPECT_EQ(2, got.status) << args;
+        EXPECT_FALSE(got.err.empty()) << args;
+    }
+    EXPECT_EQ((std::vector<std::string>{"f"}), dir.List());
+    const CliResult version = Cli(dir, "--version");
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ(0u, version.out.find("tavrel-cli 1.6"));
+    const CliResult help = Cli(dir, "--help");
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.out.find("Exit status"));
+}
+
+TEST(Cli, EncodeRefusesToOverwriteItsSource) {
+    TempDir dir;
+    WriteFile(dir / "notes.uue", kText);
+    const CliResult got = Cli(dir, "encode notes.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ("tavrel-cli: notes.uue: is the file being read; it would be overwritten\n", got.err);
+    EXPECT_EQ(kText, ReadFile(dir / "notes.uue"));
+}
+
+}  // namespace
+}  // namespace tavrel

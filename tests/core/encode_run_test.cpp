@@ -1,0 +1,273 @@
+// The encode run: the text it writes, the part files, what it logs, and what it refuses.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "runs/decode_run.h"
+#include "runs/encode_run.h"
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::Exists;
+using testing::RandomBytes;
+using testing::ReadFile;
+using testing::RecordingProgress;
+using testing::TempDir;
+using testing::VectorLog;
+using testing::WriteFile;
+
+struct Encoded {
+    std::vector<std::string> log;
+    std::string error;
+    bool cancelled = false;
+    RecordingProgress progress;
+};
+
+// Encodes folder/name into the same folder.
+Encoded EncodeFile(const TempDir& dir, const std::string& name, int part_kb = 0, std::vector<int> cancel_at = {},
+                   std::size_t chunk = 16384) {
+    Encoded result;
+    platform::File input;
+    EXPECT_FALSE(platform::File::OpenRead(dir / name, input));
+    VectorLog log;
+    result.progress.cancel_at = std::move(cancel_at);
+    std::vector<platform::FileIdentity> protect{*input.Identity()};
+    EncodeRun run(input, input.Size(), part_kb, dir / name, log, result.progress, dir.path(), protect,
+                  RunOptions{chunk});
+    run.RunEncode();
+    result.log = log.lines;
+    result.error = run.m_errorText;
+    result.cancelled = run.m_cancelled;
+    return result;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(EncodeRun, SameBytesAsGnuUuencode) {
+    if (!testing::HaveCommand("uuencode")) GTEST_SKIP() << "GNU uuencode (sharutils) is not installed";
+    for (std::size_t size : {0, 1, 2, 3, 44, 45, 46, 2000, 3 * 1024 * 1024 + 17}) {
+        TempDir dir;
+        WriteFile(dir / "photo.jpg", RandomBytes(size, static_cast<std::uint32_t>(size)));
+        ASSERT_EQ(0, ::chmod((dir / "photo.jpg").c_str(), 0644));
+        const Encoded got = EncodeFile(dir, "photo.jpg");
+        EXPECT_EQ(std::vector<std::string>{"Created file : photo.uue"}, got.log);
+        const auto gnu = testing::RunCommand("cd " + testing::ShellQuote(dir.path()) + " && uuencode photo.jpg photo.jpg");
+        ASSERT_EQ(0, gnu.status);
+        EXPECT_EQ(gnu.out, ReadFile(dir / "photo.uue")) << size;
+        EXPECT_EQ(100, got.progress.Percent());
+    }
+}
+
+TEST(EncodeRun, TheFormatAsWritten) {
+    TempDir dir;
+    const std::string data = RandomBytes(46, 9);
+    WriteFile(dir / "photo.jpg", data);
+    EncodeFile(dir, "photo.jpg");
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "photo.uue"));
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ("begin 644 photo.jpg", lines[0]);
+    EXPECT_EQ(61u, lines[1].size());
+    EXPECT_EQ('M', lines[1][0]);
+    EXPECT_EQ(5u, lines[2].size());
+    EXPECT_EQ('!', lines[2][0]);
+    EXPECT_EQ("`", lines[3]);
+    EXPECT_EQ("end", lines[4]);
+
+    WriteFile(dir / "empty", "");
+    EncodeFile(dir, "empty");
+    EXPECT_EQ("begin 644 empty\n`\nend\n", ReadFile(dir / "empty.uue"));
+}
+
+TEST(EncodeRun, OutputNames) {
+    struct Row {
+        const char* source;
+        int part;
+        const char* name;
+    };
+    for (const Row& row : {Row{"/pics/photo.jpg", 0, "photo.uue"}, Row{"photo.jpg", 1, "photo01.uue"},
+                           Row{"photo.jpg", 9, "photo09.uue"}, Row{"photo.jpg", 10, "photo10.uue"},
+                           Row{"photo.jpg", 100, "photo100.uue"}, Row{"README", 0, "README.uue"},
+                           Row{"README", 2, "README02.uue"}, Row{"a.tar.gz", 0, "a.tar.uue"},
+                           Row{".profile", 0, ".profile.uue"}, Row{"..hidden", 0, "..hidden.uue"},
+                           Row{".config.old", 0, ".config.uue"}, Row{"my photo.jpg", 0, "my photo.uue"},
+                           Row{"dir.d/file", 0, "file.uue"}}) {
+        EXPECT_EQ(row.name, EncodeOutputName(row.source, row.part)) << row.source;
+    }
+}
+
+TEST(EncodeRun, PartSizesAreChecked) {
+    EXPECT_FALSE(CheckPartSize(0));
+    EXPECT_FALSE(CheckPartSize(1));
+    EXPECT_FALSE(CheckPartSize(kMaxPartSizeKB));
+    EXPECT_TRUE(CheckPartSize(-1));
+    ASSERT_TRUE(CheckPartSize(kMaxPartSizeKB + 1));
+    EXPECT_NE(std::string::npos, CheckPartSize(kMaxPartSizeKB + 1)->find("2097151"));
+}
+
+struct PartRow {
+    int kb;
+    std::size_t bytes;
+};
+
+class PartTable : public ::testing::TestWithParam<PartRow> {};
+
+TEST_P(PartTable, PartsHoldWholeLinesAndJoinToTheSingleText) {
+    const auto [kb, bytes] = GetParam();
+    TempDir dir;
+    WriteFile(dir / "data.bin", RandomBytes(bytes, static_cast<std::uint32_t>(kb * 7 + bytes)));
+    EncodeFile(dir, "data.bin");
+    const std::string single = ReadFile(dir / "data.uue");
+    const Encoded got = EncodeFile(dir, "data.bin", kb);
+
+    const int per_part = kb * 1024 / 62;
+    std::string joined;
+    std::vector<std::string> expected_log;
+    for (std::size_t i = 0; i < got.log.size(); ++i) {
+        const std::string name = EncodeOutputName("data.bin", static_cast<int>(i + 1));
+        expected_log.push_back("Created file : " + name);
+        const std::string part = ReadFile(dir / name);
+        joined += part;
+        const std::size_t lines = SplitLines(part).size();
+        EXPECT_LE(part.size(), static_cast<std::size_t>(kb) * 1024 + 200);
+        if (i + 1 < got.log.size()) {
+            EXPECT_EQ(static_cast<std::size_t>(per_part), lines) << name;
+        } else {
+            EXPECT_GE(lines, 3u) << name;  // at least one body line, then the end lines
+            EXPECT_LE(lines, static_cast<std::size_t>(per_part) + 2) << name;
+        }
+    }
+    EXPECT_EQ(expected_log, got.log);
+    EXPECT_EQ(single, joined);
+    EXPECT_FALSE(Exists(dir / EncodeOutputName("data.bin", static_cast<int>(got.log.size() + 1))));
+}
+
+// For kb: L lines per part; the first part holds the begin line and L - 1 body lines.
+std::size_t EndsAtPartBoundary(int kb, int parts) {
+    const std::size_t per = static_cast<std::size_t>(kb) * 1024 / 62;
+    return (per - 1 + per * (parts - 1)) * 45;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PartTable,
+                         ::testing::Values(PartRow{1, 100}, PartRow{1, EndsAtPartBoundary(1, 1)},
+                                           PartRow{1, EndsAtPartBoundary(1, 3)}, PartRow{1, EndsAtPartBoundary(1, 3) + 1},
+                                           PartRow{1, EndsAtPartBoundary(1, 120) - 7}, PartRow{2, 5000},
+                                           PartRow{2, EndsAtPartBoundary(2, 2)}, PartRow{10, 100},
+                                           PartRow{10, EndsAtPartBoundary(10, 100) + 3}, PartRow{64, 70000},
+                                           PartRow{64, EndsAtPartBoundary(64, 4)}));
+
+TEST(EncodeRun, TwoThousandBytesInOneKilobyteParts) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 1));
+    const Encoded got = EncodeFile(dir, "photo.jpg", 1);
+    EXPECT_EQ((std::vector<std::string>{"Created file : photo01.uue", "Created file : photo02.uue",
+                                        "Created file : photo03.uue"}),
+              got.log);
+    const auto p1 = SplitLines(ReadFile(dir / "photo01.uue"));
+    const auto p2 = SplitLines(ReadFile(dir / "photo02.uue"));
+    const auto p3 = SplitLines(ReadFile(dir / "photo03.uue"));
+    EXPECT_EQ(16u, p1.size());  // begin line and body lines 1 to 15
+    EXPECT_EQ("begin 644 photo.jpg", p1.front());
+    EXPECT_EQ(16u, p2.size());  // body lines 16 to 31
+    EXPECT_EQ(16u, p3.size());  // body lines 32 to 45, then the end lines
+    EXPECT_EQ("`", p3[14]);
+    EXPECT_EQ("end", p3[15]);
+}
+
+TEST(EncodeRun, CancelEndsTheTextWellFormedAndWarns) {
+    TempDir dir;
+    const std::string data = RandomBytes(2000, 2);
+    WriteFile(dir / "photo.jpg", data);
+    // Queries come before each block: cancel before the 11th block.
+    const Encoded got = EncodeFile(dir, "photo.jpg", 0, {11}, 1);
+    EXPECT_TRUE(got.cancelled);
+    ASSERT_EQ(2u, got.log.size());
+    EXPECT_EQ("Created file : photo.uue", got.log[0]);
+    EXPECT_EQ(0u, got.log[1].find("Warning : ")) << got.log[1];
+    const auto lines = SplitLines(ReadFile(dir / "photo.uue"));
+    ASSERT_EQ(13u, lines.size());
+    EXPECT_EQ("end", lines.back());
+
+    // Decoding the cancelled text gives the first ten blocks.
+    TempDir out;
+    platform::File text;
+    ASSERT_FALSE(platform::File::OpenRead(dir / "photo.uue", text));
+    NoProgress none;
+    DecodeRun run(text, text.Size(), out.path(), none);
+    EXPECT_EQ(2, run.RunDecode());
+    EXPECT_EQ(data.substr(0, 450), ReadFile(out / "photo.jpg"));
+}
+
+TEST(EncodeRun, CancelInTheSecondOfThreeParts) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 3));
+    // Part 01 takes blocks 1-15; cancel before block 20, inside part 02.
+    const Encoded got = EncodeFile(dir, "photo.jpg", 1, {20}, 1);
+    ASSERT_EQ(3u, got.log.size());
+    EXPECT_EQ("Created file : photo01.uue", got.log[0]);
+    EXPECT_EQ("Created file : photo02.uue", got.log[1]);
+    EXPECT_EQ(0u, got.log[2].find("Warning : "));
+    EXPECT_FALSE(Exists(dir / "photo03.uue"));
+    const auto p2 = SplitLines(ReadFile(dir / "photo02.uue"));
+    EXPECT_EQ(6u, p2.size());  // blocks 16 to 19, then the end lines
+    EXPECT_EQ("end", p2.back());
+}
+
+TEST(EncodeRun, NeverWritesOverItsSourceOrThroughALink) {
+    TempDir dir;
+    const std::string text = "begin 644 x\n`\nend\n";
+    WriteFile(dir / "notes.uue", text);
+    const Encoded self = EncodeFile(dir, "notes.uue");
+    EXPECT_NE(std::string::npos, self.error.find("file being read")) << self.error;
+    EXPECT_TRUE(self.log.empty());
+    EXPECT_EQ(text, ReadFile(dir / "notes.uue"));
+
+    WriteFile(dir / "target", "precious");
+    WriteFile(dir / "photo.jpg", RandomBytes(100, 4));
+    ASSERT_EQ(0, ::symlink((dir / "target").c_str(), (dir / "photo.uue").c_str()));
+    const Encoded link = EncodeFile(dir, "photo.jpg");
+    EXPECT_EQ("File could not be opened " + (dir / "photo.uue") + ": is a symbolic link; it was left as it is",
+              link.error);
+    EXPECT_EQ("precious", ReadFile(dir / "target"));
+}
+
+TEST(EncodeRun, AWriteFailureKeepsFinishedPartsAndLogsNoneForTheFailedOne) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 5));
+    // Part 01 is 950 bytes; fail inside part 02.
+    platform::InjectWriteFailureForTesting(1200, ENOSPC);
+    const Encoded got = EncodeFile(dir, "photo.jpg", 1, {}, 1);
+    platform::InjectWriteFailureForTesting(-1, 0);
+    EXPECT_EQ(std::vector<std::string>{"Created file : photo01.uue"}, got.log);
+    EXPECT_EQ("File could not be written " + (dir / "photo02.uue") + ": No space left on device", got.error);
+    EXPECT_EQ((std::vector<std::string>{"photo.jpg", "photo01.uue"}), dir.List());
+}
+
+TEST(EncodeRun, ProgressRangeAndSteps) {
+    TempDir dir;
+    WriteFile(dir / "f", RandomBytes(1000, 6));
+    const Encoded per_block = EncodeFile(dir, "f", 0, {}, 1);
+    EXPECT_EQ(1, per_block.progress.lower_);
+    EXPECT_EQ(1000 / 44, per_block.progress.upper_);
+    EXPECT_EQ(23, per_block.progress.step_calls_);  // 22 full blocks and one of 10 bytes
+    EXPECT_EQ(100, per_block.progress.Percent());
+}
+
+}  // namespace
+}  // namespace tavrel
