@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
 
     if (*decode) return DecodeFiles(files, common);
     if (*encode) {
+        if (std::find(files.begin(), files.end(), "-") != files.end()) {
+            std::fprintf(stderr, "tavrel-cli: -: encode needs named files, since the name goes into the text\n");
+            return kExitUsage;
+        }
         if (auto refused = tavrel::CheckPartSize(part_size)) {
             std::fprintf(stderr, "tavrel-cli: --part-size %lld: %s\n", static_cast<long long>(part_size),
                          refused->c_str());

@@ -124,7 +124,7 @@ TEST(Cli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "f", "x");
     for (const char* args : {"", "frobnicate f", "decode", "encode --part-size -1 f", "encode --part-size 2097152 f",
-                             "encode --part-size x f"}) {
+                             "encode --part-size x f", "encode -"}) {
         const CliResult got = Cli(dir, args);
         EXPECT_EQ(2, got.status) << args;
         EXPECT_FALSE(got.err.empty()) << args;

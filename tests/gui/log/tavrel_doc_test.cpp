@@ -1,0 +1,99 @@
+// The log document: its cap, its extent, and what File New keeps and re-reads.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <string>
+
+#include "app/settings_store.h"
+#include "log/tavrel_doc.h"
+#include "test_support.h"
+
+namespace {
+
+class CountingObserver : public DocumentObserver {
+public:
+    explicit CountingObserver(const CTavrelDoc& doc) : doc_(doc) {}
+    void OnDocumentUpdate() override {
+        ++updates;
+        seen_height = doc_.GetDocSize().height;
+        seen_lines = doc_.LineCount();
+    }
+    int updates = 0;
+    int seen_height = -1;
+    int seen_lines = -1;
+
+private:
+    const CTavrelDoc& doc_;
+};
+
+TEST(LogDocument, KeepsTheNewest99Lines) {
+    CTavrelDoc doc;
+    for (int i = 1; i <= 99; ++i) doc.AddLogLine("line " + std::to_string(i));
+    EXPECT_EQ(99, doc.LineCount());
+    EXPECT_EQ("line 1", doc.Lines().front());
+    doc.AddLogLine("line 100");
+    EXPECT_EQ(99, doc.LineCount());
+    EXPECT_EQ("line 2", doc.Lines().front());
+    EXPECT_EQ("line 100", doc.Lines().back());
+    doc.AddLogLine("line 101");
+    EXPECT_EQ("line 3", doc.Lines().front());
+}
+
+TEST(LogDocument, TheExtentCoversEveryLineTheViewIsToldAbout) {
+    CTavrelDoc doc;
+    CountingObserver view(doc);
+    doc.SetObserver(&view);
+    EXPECT_EQ((DocSize{100, 100}), doc.GetDocSize());
+    doc.SetLineHeight(16);
+    doc.AddLogLine("first");
+    EXPECT_EQ((DocSize{100, 32}), doc.GetDocSize());
+    EXPECT_EQ(32, view.seen_height);  // the view is told with the new extent already set
+    for (int i = 2; i <= 5; ++i) doc.AddLogLine("line");
+    EXPECT_EQ((DocSize{100, 96}), doc.GetDocSize());
+    doc.AddLogLine("");  // an empty line is a line like any other
+    EXPECT_EQ(6, doc.LineCount());
+    EXPECT_EQ((DocSize{100, 112}), doc.GetDocSize());
+    for (int i = 0; i < 200; ++i) doc.AddLogLine("more");
+    EXPECT_EQ((DocSize{100, 1600}), doc.GetDocSize());
+    EXPECT_EQ(206, view.updates);
+}
+
+TEST(LogDocument, BeforeTheFirstPaintTheHeightIsZero) {
+    CTavrelDoc doc;
+    doc.AddLogLine("early");
+    EXPECT_EQ((DocSize{100, 0}), doc.GetDocSize());
+    doc.SetLineHeight(10);  // the first paint measures the font
+    EXPECT_EQ((DocSize{100, 20}), doc.GetDocSize());
+}
+
+TEST(LogDocument, FileNewKeepsTheLinesReachableAndRereadsTheFolders) {
+    tavrel::testing::TempDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
+    WriteDefaultDirectories({"/enc", "/dec"});
+
+    CTavrelDoc doc;
+    CountingObserver view(doc);
+    doc.SetObserver(&view);
+    doc.SetLineHeight(16);
+    for (int i = 0; i < 30; ++i) doc.AddLogLine("line");
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(30, doc.LineCount());
+    EXPECT_EQ((DocSize{100, 31 * 16}), doc.GetDocSize());  // not shrunk back to 100
+    EXPECT_EQ(31, view.updates);
+    EXPECT_EQ("/enc", doc.m_encodeDir);
+    EXPECT_EQ("/dec", doc.m_decodeDir);
+
+    WriteDefaultDirectories({"", "/elsewhere"});
+    doc.OnNewDocument();
+    EXPECT_EQ("", doc.m_encodeDir);
+    EXPECT_EQ("/elsewhere", doc.m_decodeDir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
