@@ -27,7 +27,9 @@ void InjectWriteFailureForTesting(std::int64_t bytes, int code) {
     g_write_budget = bytes;
 }
 
-int detail::TakeInjectedWriteFailure(std::size_t size) {
+namespace {
+// The errno to fail a write of `size` bytes with, or 0; counts the bytes.
+int TakeInjectedWriteFailure(std::size_t size) {
     std::int64_t budget = g_write_budget.load();
     if (budget < 0) return 0;
     if (static_cast<std::uint64_t>(budget) < size) {
@@ -36,6 +38,22 @@ int detail::TakeInjectedWriteFailure(std::size_t size) {
     }
     g_write_budget = budget - static_cast<std::int64_t>(size);
     return 0;
+}
+}  // namespace
+
+std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
+    if (const int injected = TakeInjectedWriteFailure(size)) return ErrorFromErrno(path, injected);
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(path, errno);
+        }
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return std::nullopt;
 }
 
 File::~File() {
@@ -80,18 +98,7 @@ std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>&
 }
 
 std::optional<FileError> File::Write(const void* buffer, std::size_t size) {
-    if (const int injected = detail::TakeInjectedWriteFailure(size)) return ErrorFromErrno(path_, injected);
-    const char* data = static_cast<const char*>(buffer);
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return ErrorFromErrno(path_, errno);
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return std::nullopt;
+    return detail::WriteAll(fd_, buffer, size, path_);
 }
 
 std::optional<FileError> File::Close() {

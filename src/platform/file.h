@@ -79,8 +79,8 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 void InjectWriteFailureForTesting(std::int64_t bytes, int code);
 
 namespace detail {
-// Returns the errno to fail a write of `size` bytes with, or 0; counts the bytes.
-int TakeInjectedWriteFailure(std::size_t size);
+// Writes all of it to a descriptor, retrying short writes; honours the injected failure.
+std::optional<FileError> WriteAll(int fd, const void* data, std::size_t size, const std::string& path);
 }  // namespace detail
 
 }  // namespace tavrel::platform

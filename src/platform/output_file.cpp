@@ -139,18 +139,7 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
 }
 
 std::optional<FileError> OutputFile::Write(const void* data, std::size_t size) {
-    if (const int injected = detail::TakeInjectedWriteFailure(size)) return ErrorFromErrno(path_, injected);
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, bytes, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return ErrorFromErrno(path_, errno);
-        }
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return std::nullopt;
+    return detail::WriteAll(fd_, data, size, path_);
 }
 
 std::optional<FileError> OutputFile::Commit() {
