@@ -13,7 +13,7 @@ class CPartOrderDialog;
 
 class CPartOrderDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `names` are shown on the left, sorted without regard to case. Names of any length.
     CPartOrderDialog(const std::vector<std::string>& names, QWidget* parent = nullptr);
     ~CPartOrderDialog() override;
@@ -21,14 +21,14 @@ public:
     // After Accepted: the right list's names, top to bottom (possibly none).
     const std::vector<std::string>& Ordered() const { return m_ordered; }
 
-private slots:
+  private slots:
     void OnMoveRight();
     void OnMoveLeft();
 
-protected:
+  public slots:
     void accept() override;  // OK: takes the right list
 
-private:
+  private:
     std::unique_ptr<Ui::CPartOrderDialog> m_ui;
     std::vector<std::string> m_ordered;
 };

@@ -12,7 +12,7 @@ class CPartSizeDialog;
 
 class CPartSizeDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CPartSizeDialog(QWidget* parent = nullptr);
     ~CPartSizeDialog() override;
 
@@ -22,9 +22,12 @@ public:
 
     QString m_sizeText;
 
-protected:
-    void accept() override;
+  public slots:
+    void accept() override;  // OK: takes the field; Cancel leaves m_sizeText as it was
 
-private:
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
     std::unique_ptr<Ui::CPartSizeDialog> m_ui;
 };

@@ -1,0 +1,91 @@
+#include "commands/part_order_dialog.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "ui_part_order_dialog.h"
+
+namespace {
+// Each item carries its name's bytes whole; the text is only for showing.
+constexpr int kNameRole = Qt::UserRole;
+
+QListWidgetItem* MakeItem(const QByteArray& name) {
+    auto* item = new QListWidgetItem(QFile::decodeName(name));
+    item->setData(kNameRole, name);
+    return item;
+}
+
+// Into its place in the order of the left list: alphabetical without regard to case, a
+// name equal to others going after them.
+void InsertSorted(QListWidget* list, QListWidgetItem* item) {
+    int row = 0;
+    while (row < list->count() &&
+           list->item(row)->text().compare(item->text(), Qt::CaseInsensitive) <= 0)
+        ++row;
+    list->insertItem(row, item);
+}
+
+int SelectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void SelectFirst(QListWidget* list) {
+    if (list->count() > 0) list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+}
+}  // namespace
+
+CPartOrderDialog::CPartOrderDialog(const std::vector<std::string>& names, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::CPartOrderDialog>()) {
+    m_ui->setupUi(this);
+    for (const std::string& name : names)
+        InsertSorted(m_ui->unorderedList, MakeItem(QByteArray::fromStdString(name)));
+    SelectFirst(m_ui->unorderedList);
+    connect(m_ui->moveRightButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveRight);
+    connect(m_ui->moveLeftButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveLeft);
+    connect(m_ui->unorderedList, &QListWidget::itemDoubleClicked, this,
+            &CPartOrderDialog::OnMoveRight);
+    connect(m_ui->orderedList, &QListWidget::itemDoubleClicked, this,
+            &CPartOrderDialog::OnMoveLeft);
+}
+
+CPartOrderDialog::~CPartOrderDialog() = default;
+
+void CPartOrderDialog::OnMoveRight() {
+    QListWidget* from = m_ui->unorderedList;
+    QListWidget* to = m_ui->orderedList;
+    const int row = SelectedRow(from);
+    if (row < 0) return;
+    // Appending selects nothing on the right.
+    to->addItem(from->takeItem(row));
+    SelectFirst(from);
+    m_ui->moveLeftButton->setEnabled(true);
+    if (from->count() == 0) {
+        SelectFirst(to);
+        m_ui->moveRightButton->setEnabled(false);
+    }
+}
+
+void CPartOrderDialog::OnMoveLeft() {
+    QListWidget* from = m_ui->orderedList;
+    QListWidget* to = m_ui->unorderedList;
+    const int row = SelectedRow(from);
+    if (row < 0) return;
+    m_ui->moveRightButton->setEnabled(true);
+    // Sorted into place on the left without selecting it.
+    InsertSorted(to, from->takeItem(row));
+    SelectFirst(from);
+    if (from->count() == 0) {
+        SelectFirst(to);
+        m_ui->moveLeftButton->setEnabled(false);
+    }
+}
+
+void CPartOrderDialog::accept() {
+    m_ordered.clear();
+    const QListWidget* list = m_ui->orderedList;
+    for (int row = 0; row < list->count(); ++row)
+        m_ordered.push_back(list->item(row)->data(kNameRole).toByteArray().toStdString());
+    QDialog::accept();
+}

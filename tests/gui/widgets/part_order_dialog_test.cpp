@@ -1,0 +1,202 @@
+#include "commands/part_order_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <optional>
+
+#include "widget_grab.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Drives the dialog as a user would, with the controls found by their names.
+struct OrderDialogDriver {
+    explicit OrderDialogDriver(CPartOrderDialog& d)
+        : dialog(d),
+          left(d.findChild<QListWidget*>("unorderedList")),
+          right(d.findChild<QListWidget*>("orderedList")),
+          moveRight(d.findChild<QPushButton*>("moveRightButton")),
+          moveLeft(d.findChild<QPushButton*>("moveLeftButton")) {}
+
+    static QListWidgetItem* Find(QListWidget* list, const std::string& name) {
+        const auto found =
+            list->findItems(QFile::decodeName(QByteArray::fromStdString(name)), Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static QPoint Spot(QListWidget* list, QListWidgetItem* item) {
+        const QRect rect = list->visualItemRect(item);
+        return QPoint(rect.left() + 4, rect.center().y());
+    }
+    void Click(QListWidget* list, const std::string& name) {
+        QListWidgetItem* item = Find(list, name);
+        ASSERT_NE(item, nullptr) << name;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Spot(list, item));
+    }
+    void DoubleClick(QListWidget* list, const std::string& name) {
+        QListWidgetItem* item = Find(list, name);
+        ASSERT_NE(item, nullptr) << name;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Spot(list, item));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, Spot(list, item));
+    }
+
+    // One step of a sequence: ">> NAME" clicks NAME on the left then ">>"; "<< NAME" likewise
+    // on the right; ">>" or "<<" alone presses the button as things are; "dbl-left NAME" and
+    // "dbl-right NAME" double-click a name.
+    void Do(const std::string& step) {
+        const std::string verb = step.substr(0, step.find(' '));
+        const std::string name = step.size() > verb.size() ? step.substr(verb.size() + 1) : "";
+        if (verb == ">>" && !name.empty()) Click(left, name);
+        if (verb == "<<" && !name.empty()) Click(right, name);
+        if (verb == ">>") QTest::mouseClick(moveRight, Qt::LeftButton);
+        if (verb == "<<") QTest::mouseClick(moveLeft, Qt::LeftButton);
+        if (verb == "dbl-left") DoubleClick(left, name);
+        if (verb == "dbl-right") DoubleClick(right, name);
+    }
+
+    static Names Contents(QListWidget* list) {
+        Names names;
+        for (int row = 0; row < list->count(); ++row)
+            names.push_back(list->item(row)->data(Qt::UserRole).toByteArray().toStdString());
+        return names;
+    }
+    static std::string Selected(QListWidget* list) {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? "" : items.first()->data(Qt::UserRole).toByteArray().toStdString();
+    }
+
+    CPartOrderDialog& dialog;
+    QListWidget* left;
+    QListWidget* right;
+    QPushButton* moveRight;
+    QPushButton* moveLeft;
+};
+
+enum class Finish { OkButton, EnterKey, CancelButton, EscapeKey };
+
+struct OrderCase {
+    const char* name;
+    Names given;
+    std::vector<std::string> steps;
+    // The state after the steps: lists, selections ("" for none), which moves are enabled.
+    Names left, right;
+    std::string leftSelected, rightSelected;
+    bool canMoveRight, canMoveLeft;
+    Finish finish;
+    std::optional<Names> returned;  // nothing for Rejected
+};
+
+const std::string kLong = std::string(290, 'x') + "-part1.uue";  // 300 characters
+
+// clang-format off
+const OrderCase kOrderCases[] = {
+    {"at the start",
+     {"b.uue", "A.uue", "c.uue"}, {},
+     {"A.uue", "b.uue", "c.uue"}, {}, "A.uue", "", true, false,
+     Finish::OkButton, Names{}},
+    {"all moved in a chosen order",
+     {"b.uue", "A.uue", "c.uue"}, {">> c.uue", ">> A.uue", ">> b.uue"},
+     {}, {"c.uue", "A.uue", "b.uue"}, "", "c.uue", false, true,
+     Finish::OkButton, Names{"c.uue", "A.uue", "b.uue"}},
+    {"after one move the first on the left is selected",
+     {"b.uue", "A.uue", "c.uue"}, {"dbl-left b.uue"},
+     {"A.uue", "c.uue"}, {"b.uue"}, "A.uue", "", true, true,
+     Finish::EnterKey, Names{"b.uue"}},
+    {"<< with nothing selected on the right changes nothing",
+     {"b.uue", "A.uue", "c.uue"}, {">> c.uue", "<<"},
+     {"A.uue", "b.uue"}, {"c.uue"}, "A.uue", "", true, true,
+     Finish::OkButton, Names{"c.uue"}},
+    {"a move back sorts in and selects the first on the right",
+     {"b.uue", "A.uue", "c.uue"}, {">> A.uue", ">> b.uue", "<< A.uue"},
+     {"A.uue", "c.uue"}, {"b.uue"}, "c.uue", "b.uue", true, true,
+     Finish::OkButton, Names{"b.uue"}},
+    {"everything back disables << and selects the first on the left",
+     {"b.uue", "A.uue", "c.uue"},
+     {">> c.uue", ">> A.uue", ">> b.uue", "<< c.uue", "<< A.uue", "<< b.uue"},
+     {"A.uue", "b.uue", "c.uue"}, {}, "A.uue", "", true, false,
+     Finish::OkButton, Names{}},
+    {"double clicks move both ways",
+     {"b.uue", "A.uue", "c.uue"}, {"dbl-left c.uue", "dbl-left b.uue", "dbl-right c.uue"},
+     {"A.uue", "c.uue"}, {"b.uue"}, "A.uue", "b.uue", true, true,
+     Finish::OkButton, Names{"b.uue"}},
+    {"cancel returns nothing",
+     {"b.uue", "A.uue"}, {">> A.uue"},
+     {"b.uue"}, {"A.uue"}, "b.uue", "", true, true,
+     Finish::CancelButton, std::nullopt},
+    {"escape returns nothing",
+     {"b.uue", "A.uue"}, {">> A.uue", ">> b.uue"},
+     {}, {"A.uue", "b.uue"}, "", "A.uue", false, true,
+     Finish::EscapeKey, std::nullopt},
+    {"a long name is carried whole",
+     {"z.uue", kLong}, {">> " + kLong},
+     {"z.uue"}, {kLong}, "z.uue", "", true, true,
+     Finish::OkButton, Names{kLong}},
+    {"names that are not text are carried as bytes",
+     {"p\xe9.uue", "q.uue"}, {">> q.uue", ">> p\xe9.uue"},
+     {}, {"q.uue", "p\xe9.uue"}, "", "q.uue", false, true,
+     Finish::OkButton, Names{"q.uue", "p\xe9.uue"}},
+};
+// clang-format on
+
+TEST(PartOrderDialog, MoveSequences) {
+    for (const OrderCase& c : kOrderCases) {
+        SCOPED_TRACE(c.name);
+        CPartOrderDialog dialog(c.given);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        OrderDialogDriver ui(dialog);
+        for (const std::string& step : c.steps) ui.Do(step);
+
+        EXPECT_EQ(ui.Contents(ui.left), c.left);
+        EXPECT_EQ(ui.Contents(ui.right), c.right);
+        EXPECT_EQ(ui.Selected(ui.left), c.leftSelected);
+        EXPECT_EQ(ui.Selected(ui.right), c.rightSelected);
+        EXPECT_EQ(ui.moveRight->isEnabled(), c.canMoveRight);
+        EXPECT_EQ(ui.moveLeft->isEnabled(), c.canMoveLeft);
+
+        switch (c.finish) {
+            case Finish::OkButton:
+                QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+                break;
+            case Finish::EnterKey:
+                QTest::keyClick(&dialog, Qt::Key_Return);
+                break;
+            case Finish::CancelButton:
+                QTest::mouseClick(dialog.findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+                break;
+            case Finish::EscapeKey:
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+                break;
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), c.returned ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.Ordered(), c.returned.value_or(Names{}));
+    }
+}
+
+TEST(PartOrderDialog, Texts) {
+    CPartOrderDialog dialog({"part2.uue", "Part1.uue", "part3.uue"});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), "Select files");
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(
+        "Move files from the unordered list to the ordered list.  This allows you to "
+        "correctly sequence the files to be decoded."));
+    EXPECT_TRUE(labels.contains("Unorderd source files."));
+    EXPECT_TRUE(labels.contains("Ordered source files."));
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("okButton")->isDefault());
+    EXPECT_EQ(dialog.findChild<QPushButton*>("moveRightButton")->text(), ">>");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("moveLeftButton")->text(), "<<");
+    OrderDialogDriver ui(dialog);
+    ui.Do(">> part2.uue");
+    GrabIfAsked(dialog, "part_order_dialog");
+}
+
+}  // namespace
