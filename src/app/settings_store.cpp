@@ -1,17 +1,23 @@
 #include "app/settings_store.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
 constexpr const char* kEncodeKey = "Defaults/DEF_ENCODE";
 constexpr const char* kDecodeKey = "Defaults/DEF_DECODE";
 
-QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrel", "Tavrel"); }
+// Per user: the registry of the current user on Windows, $XDG_CONFIG_HOME/Tavrel/Tavrel.conf
+// (~/.config by default) on Linux. Tests point QSettings::setPath at a folder of their own.
+QSettings Store() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tavrel", "Tavrel");
+}
 
 std::string ReadValue(QSettings& settings, const char* key) {
-    // Folders are kept as the user typed them; anything longer than Setup allows is cut.
+    // Folders are kept as the user typed them; a longer text than Setup allows (written by
+    // hand) is cut, so Setup shows and stores what was read.
     const QString value = settings.value(key, QString()).toString().left(kMaxDirectoryChars);
-    return value.toStdString();
+    return QFile::encodeName(value).toStdString();
 }
 }  // namespace
 
@@ -22,7 +28,7 @@ DefaultDirectories ReadDefaultDirectories() {
 
 void WriteDefaultDirectories(const DefaultDirectories& dirs) {
     QSettings settings = Store();
-    settings.setValue(kEncodeKey, QString::fromStdString(dirs.encode));
-    settings.setValue(kDecodeKey, QString::fromStdString(dirs.decode));
+    settings.setValue(kEncodeKey, QFile::decodeName(QByteArray::fromStdString(dirs.encode)));
+    settings.setValue(kDecodeKey, QFile::decodeName(QByteArray::fromStdString(dirs.decode)));
     settings.sync();
 }

@@ -88,8 +88,12 @@ void CProgressPanel::PumpMessages() {
 }
 
 void CProgressPanel::ShowPercent(std::int64_t position) {
-    const QString text =
-        QStringLiteral("%1%").arg(tavrel::ProgressPercent(m_lower, m_upper, position));
+    // The text follows from the number, so an unchanged number needs no text at all; the
+    // first call always writes, replacing the blank " 0 %".
+    const int percent = tavrel::ProgressPercent(m_lower, m_upper, position);
+    if (percent == m_shownPercent) return;
+    m_shownPercent = percent;
+    const QString text = QStringLiteral("%1%").arg(percent);
     if (m_ui->percentLabel->text() != text) m_ui->percentLabel->setText(text);
 }
 

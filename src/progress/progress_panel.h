@@ -55,6 +55,7 @@ class CProgressPanel : public QDialog, public tavrel::Progress {
     std::int64_t m_upper = 100;
     std::int64_t m_step = 1;
     std::int64_t m_position = 0;
+    int m_shownPercent = -1;  // -1 until the first step replaces the blank " 0 %"
     bool m_cancelRequested = false;
     std::chrono::milliseconds m_pumpInterval = kDefaultPumpInterval;
     std::chrono::steady_clock::time_point m_lastPump{};  // the first call always pumps

@@ -1,0 +1,41 @@
+#include "app/setup_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/options_page.h"
+
+CSetupSheet::CSetupSheet(const DefaultDirectories& current, QWidget* parent)
+    : QDialog(parent), m_page(new Options) {
+    setWindowTitle(QString());
+    m_page->SetDirectories(current);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName("tabs");
+    tabs->addTab(m_page, QStringLiteral("Defaults"));
+
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    buttons->setObjectName("buttons");
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("okButton");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancelButton");
+    // The page never reports a change, so there is never anything to apply.
+    QPushButton* apply = buttons->button(QDialogButtonBox::Apply);
+    apply->setObjectName("applyButton");
+    apply->setEnabled(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
+}
+
+CSetupSheet::~CSetupSheet() = default;
+
+DefaultDirectories CSetupSheet::Values() const {
+    return m_page->Directories();
+}
