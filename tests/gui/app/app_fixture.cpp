@@ -10,7 +10,9 @@ void AppTest::SetUp() {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
 }
 
-void AppTest::TearDown() { app.reset(); }
+void AppTest::TearDown() {
+    app.reset();
+}
 
 QAction* AppTest::Action(const char* name) {
     auto* action = Frame().findChild<QAction*>(QString::fromLatin1(name));

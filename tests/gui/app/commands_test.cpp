@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 
 #include "app_fixture.h"
+#include "commands/file_commands.h"
 #include "progress/progress_panel.h"
 #include "runs/run_options.h"
 
@@ -46,7 +49,8 @@ TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
     const FileChooserSpec& chooser = dialogs.choosersShown[0];
     EXPECT_EQ(chooser.title, "Decode File");
-    EXPECT_EQ(chooser.filters, (std::vector<std::string>{"UUEncode Files (*.uue)", "All Files (*)"}));
+    EXPECT_EQ(chooser.filters,
+              (std::vector<std::string>{"UUEncode Files (*.uue)", "All Files (*)"}));
     EXPECT_EQ(chooser.startFolder, "");
     EXPECT_TRUE(chooser.multiple);
 }
@@ -61,10 +65,11 @@ TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
     Pick("encodeAction");
 
     const std::vector<std::string> expected = {
-        "Encoding " + sources[0], "Created file : photo.uue", "Encoding " + sources[1],
-        "Created file : notes.uue", "Encoding " + sources[2], "Created file : archive.tar.uue"};
+        "Encoding " + sources[0],   "Created file : photo.uue", "Encoding " + sources[1],
+        "Created file : notes.uue", "Encoding " + sources[2],   "Created file : archive.tar.uue"};
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(test_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()), "Created file :notes");
+    EXPECT_EQ(test_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()),
+              "Created file :notes");
     EXPECT_EQ(ReadFile(scratch / "notes"), test_support::SampleBytes(3000));
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
     EXPECT_EQ(dialogs.choosersShown[0].title, "Encode File");
@@ -83,8 +88,9 @@ TEST_F(Commands, DecodeOfATextWithoutBeginLineLogsTheNotice) {
     WriteFile(folder / "letter.uue", "Dear reader,\nnothing encoded here.\n");
     dialogs.choices.push_back({folder / "letter.uue"});
     Pick("decodeAction");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + (folder / "letter.uue"),
-                                               "File is not in uuencode format.  File not decoded."}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Decoding " + (folder / "letter.uue"),
+                                        "File is not in uuencode format.  File not decoded."}));
     EXPECT_EQ(test_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
 }
 
@@ -96,7 +102,8 @@ TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
     Pick("decodeAction");
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + texts[1] + ": No such file or directory");
+    EXPECT_EQ(dialogs.messages[0],
+              "File could not be opened " + texts[1] + ": No such file or directory");
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + texts[0], "Created file :a.bin",
                                                "Decoding " + texts[2], "Created file :c.bin"}));
     EXPECT_EQ(ReadFile(folder / "c.bin"), "gamma");
@@ -117,7 +124,8 @@ TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
 
     EXPECT_EQ(dialogs.choosersShown[0].startFolder, defaults.Path());
     EXPECT_EQ(dialogs.choosersShown[1].startFolder, defaults.Path());
-    EXPECT_EQ(test_support::Listing(folder.Path()), (std::set<std::string>{"photo.uue", "photo.jpg"}));
+    EXPECT_EQ(test_support::Listing(folder.Path()),
+              (std::set<std::string>{"photo.uue", "photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), "picture bytes");
     EXPECT_TRUE(test_support::Listing(defaults.Path()).empty());
     EXPECT_EQ(QDir::currentPath(), current);
@@ -130,7 +138,8 @@ TEST_F(Commands, AnOutputThatCannotBeCreatedIsReportedAndNotLoggedAsCreated) {
     Pick("decodeAction");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_NE(dialogs.messages[0].find(folder / "a.bin"), std::string::npos) << dialogs.messages[0];
-    for (const std::string& line : Log()) EXPECT_EQ(line.find("Created file"), std::string::npos) << line;
+    for (const std::string& line : Log())
+        EXPECT_EQ(line.find("Created file"), std::string::npos) << line;
 }
 
 // Cancel pressed in the panel of the second of three files: that file's run ends, incomplete
@@ -154,19 +163,24 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
     pace.chunk_lines = 1;
     View().Commands().SetRunOptions(pace);
 
-    // The first query of a run pumps events; by then the log names the file being run.
+    // The first query of a run pumps events; by then the log names the file being run. The
+    // panel is then made to pump at every query, and Cancel is pressed once the run has
+    // passed its first line (a decode cancelled before its begin line has nothing to keep).
     const std::string second = (decoding ? "Decoding " : "Encoding ") + chosen[1];
     int clicks = 0;
+    std::int64_t first_position = -1;
     QTimer watcher;
     watcher.setInterval(0);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (clicks > 0 || Log().empty() || Log().back() != second) return;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             auto* panel = qobject_cast<CProgressPanel*>(window);
-            if (panel && panel->isVisible()) {
-                panel->findChild<QPushButton*>("cancelButton")->click();
-                ++clicks;
-            }
+            if (!panel || !panel->isVisible()) continue;
+            panel->SetPumpInterval(std::chrono::milliseconds(0));
+            if (first_position < 0) first_position = panel->Position();
+            if (panel->Position() == first_position) continue;
+            panel->findChild<QPushButton*>("cancelButton")->click();
+            ++clicks;
         }
     });
     watcher.start();
@@ -177,13 +191,15 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
     ASSERT_EQ(clicks, 1);
     const std::vector<std::string> log = Log();
     const auto second_at = std::find(log.begin(), log.end(), second);
-    const auto third_at = std::find(log.begin(), log.end(), (decoding ? "Decoding " : "Encoding ") + chosen[2]);
+    const auto third_at =
+        std::find(log.begin(), log.end(), (decoding ? "Decoding " : "Encoding ") + chosen[2]);
     ASSERT_NE(second_at, log.end());
     ASSERT_NE(third_at, log.end());
     const bool warned = std::any_of(second_at, third_at, [](const std::string& line) {
         return line.rfind(tavrel::texts::kWarning, 0) == 0;
     });
-    EXPECT_TRUE(warned) << "no warning for the cancelled file";
+    EXPECT_TRUE(warned) << "no warning for the cancelled file in:\n"
+                        << ::testing::PrintToString(log);
     EXPECT_FALSE(std::any_of(third_at, log.end(), [](const std::string& line) {
         return line.rfind(tavrel::texts::kWarning, 0) == 0;
     }));
@@ -191,7 +207,8 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
         EXPECT_LT(ReadFile(folder / "two.bin").size(), big.size());
         EXPECT_EQ(ReadFile(folder / "three.bin"), big);
     } else {
-        EXPECT_EQ(test_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()), "Created file :three.dat");
+        EXPECT_EQ(test_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+                  "Created file :three.dat");
         EXPECT_EQ(ReadFile(scratch / "three.dat"), big);
     }
     EXPECT_TRUE(dialogs.messages.empty());

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -17,11 +18,14 @@ namespace {
 
 std::vector<std::string> MenuTexts(QMenu* menu) {
     std::vector<std::string> texts;
-    for (QAction* action : menu->actions()) texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     return texts;
 }
 
-QString Prompt(CMainFrame& frame) { return frame.StatusPanes()->Prompt(); }
+QString Prompt(CMainFrame& frame) {
+    return frame.StatusPanes()->Prompt();
+}
 
 // The visible top-level windows other than `frame`.
 int OtherVisibleWindows(QWidget* frame) {
@@ -53,7 +57,8 @@ TEST_F(AppTest, FileOpenOfAFileThatCannotBeOpenedSaysSo) {
     dialogs.choices.push_back({folder / "missing.txt"});
     QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "missing.txt") + ": No such file or directory");
+    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "missing.txt") +
+                                       ": No such file or directory");
 }
 
 TEST_F(AppTest, WindowCannotBeResizedOrMaximizedButCanBeMinimized) {
@@ -65,13 +70,13 @@ TEST_F(AppTest, WindowCannotBeResizedOrMaximizedButCanBeMinimized) {
     Frame().resize(before.width() + 80, before.height() + 60);
     EXPECT_EQ(Frame().geometry(), before);
     Frame().showMaximized();
-    QTRY_VERIFY(!Frame().isMaximized());
+    EXPECT_TRUE(test_support::Eventually([&] { return !Frame().isMaximized(); }));
     EXPECT_EQ(Frame().geometry().size(), before.size());
 
     Frame().showMinimized();
-    QTRY_VERIFY(Frame().isMinimized());
+    EXPECT_TRUE(test_support::Eventually([&] { return Frame().isMinimized(); }));
     Frame().showNormal();
-    QTRY_VERIFY(!Frame().isMinimized());
+    EXPECT_TRUE(test_support::Eventually([&] { return !Frame().isMinimized(); }));
 }
 
 TEST_F(AppTest, MenusHoldTheirItemsInOrder) {
@@ -79,7 +84,8 @@ TEST_F(AppTest, MenusHoldTheirItemsInOrder) {
     ASSERT_EQ(bar.size(), 2);
     EXPECT_EQ(bar[0]->text(), "&File");
     EXPECT_EQ(bar[1]->text(), "&Help");
-    const std::vector<std::string> file = {"&Encode", "Encode Multipart", "&Decode", "Decode Multipart", "-", "E&xit"};
+    const std::vector<std::string> file = {
+        "&Encode", "Encode Multipart", "&Decode", "Decode Multipart", "-", "E&xit"};
     const std::vector<std::string> help = {"&Help Topics", "-", "&Setup", "&About tavrel..."};
     EXPECT_EQ(MenuTexts(bar[0]->menu()), file);
     EXPECT_EQ(MenuTexts(bar[1]->menu()), help);
@@ -96,11 +102,14 @@ struct KeyRow {
 
 TEST_F(AppTest, AcceleratorsLeadToTheirCommands) {
     const KeyRow rows[] = {
-        {"Ctrl+C", "editCopyAction"},        {"Ctrl+N", "fileNewAction"},      {"Ctrl+O", "fileOpenAction"},
-        {"Ctrl+S", "fileSaveAction"},        {"Ctrl+V", "editPasteAction"},    {"Alt+Backspace", "editUndoAction"},
-        {"Shift+Del", "editCutAction"},      {"F1", "helpAction"},             {"Shift+F1", "contextHelpAction"},
-        {"F6", "nextPaneAction"},            {"Shift+F6", "prevPaneAction"},   {"Ctrl+Ins", "editCopyAction"},
-        {"Shift+Ins", "editPasteAction"},    {"Ctrl+X", "editCutAction"},      {"Ctrl+Z", "editUndoAction"},
+        {"Ctrl+C", "editCopyAction"},      {"Ctrl+N", "fileNewAction"},
+        {"Ctrl+O", "fileOpenAction"},      {"Ctrl+S", "fileSaveAction"},
+        {"Ctrl+V", "editPasteAction"},     {"Alt+Backspace", "editUndoAction"},
+        {"Shift+Del", "editCutAction"},    {"F1", "helpAction"},
+        {"Shift+F1", "contextHelpAction"}, {"F6", "nextPaneAction"},
+        {"Shift+F6", "prevPaneAction"},    {"Ctrl+Ins", "editCopyAction"},
+        {"Shift+Ins", "editPasteAction"},  {"Ctrl+X", "editCutAction"},
+        {"Ctrl+Z", "editUndoAction"},
     };
     int keys = 0;
     for (QAction* action : Frame().actions()) keys += static_cast<int>(action->shortcuts().size());
@@ -116,11 +125,16 @@ TEST_F(AppTest, AcceleratorsLeadToTheirCommands) {
 TEST_F(AppTest, EditSaveAndPaneKeysAreTakenAndChangeNothing) {
     View().LogLine("a line");
     const QKeySequence keys[] = {
-        QKeySequence(Qt::CTRL | Qt::Key_C),     QKeySequence(Qt::CTRL | Qt::Key_X),
-        QKeySequence(Qt::CTRL | Qt::Key_V),     QKeySequence(Qt::CTRL | Qt::Key_Z),
-        QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-        QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::ALT | Qt::Key_Backspace),
-        QKeySequence(Qt::Key_F6),               QKeySequence(Qt::SHIFT | Qt::Key_F6),
+        QKeySequence(Qt::CTRL | Qt::Key_C),
+        QKeySequence(Qt::CTRL | Qt::Key_X),
+        QKeySequence(Qt::CTRL | Qt::Key_V),
+        QKeySequence(Qt::CTRL | Qt::Key_Z),
+        QKeySequence(Qt::CTRL | Qt::Key_Insert),
+        QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+        QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+        QKeySequence(Qt::ALT | Qt::Key_Backspace),
+        QKeySequence(Qt::Key_F6),
+        QKeySequence(Qt::SHIFT | Qt::Key_F6),
         QKeySequence(Qt::CTRL | Qt::Key_S),
     };
     for (const QKeySequence& key : keys) {
@@ -163,10 +177,15 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
         {"fileMenu", "encodeMultipartAction", "", "decodeAction"},
         {"fileMenu", "decodeAction", "UUDecode a file", "encodeAction"},
         {"fileMenu", "decodeMultipartAction", "", "decodeAction"},
-        {"fileMenu", "exitAction", "Quit the application; prompts to save documents", "encodeAction"},
+        {"fileMenu", "exitAction", "Quit the application; prompts to save documents",
+         "encodeAction"},
         {"helpMenu", "helpTopicsAction", "List Help topics", "setupAction"},
         {"helpMenu", "setupAction", "", "helpTopicsAction"},
-        {"helpMenu", "aboutAction", "Display program information, version number and copyright", "setupAction"},
+        {"helpMenu", "aboutAction", "Display program information, version number and copyright",
+         "setupAction"},
+    };
+    const auto PromptBecomes = [this](const QString& text) {
+        return test_support::Eventually([&] { return Prompt(Frame()) == text; });
     };
     EXPECT_EQ(Prompt(Frame()), "For Help, press F1");
     for (const PromptRow& row : rows) {
@@ -174,19 +193,22 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
         auto* menu = Frame().findChild<QMenu*>(QString::fromLatin1(row.menu));
         ASSERT_NE(menu, nullptr);
         QMenuBar* bar = Frame().menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        QTRY_VERIFY(menu->isVisible());
+        // A menu takes no hover from a pointer that has not moved since it opened.
+        QTest::mouseMove(&View(), View().rect().center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(test_support::Eventually([&] { return menu->isVisible(); }));
 
         QAction* contrast = Action(row.contrast);
         QTest::mouseMove(menu, menu->actionGeometry(contrast).center());
-        QTRY_COMPARE(Prompt(Frame()), contrast->statusTip());
+        EXPECT_TRUE(PromptBecomes(contrast->statusTip())) << Prompt(Frame()).toStdString();
         QTest::mouseMove(menu, menu->actionGeometry(Action(row.action)).center());
-        QTRY_COMPARE(Prompt(Frame()), QString::fromLatin1(row.prompt));
+        EXPECT_TRUE(PromptBecomes(row.prompt)) << Prompt(Frame()).toStdString();
 
         QTest::keyClick(menu, Qt::Key_Escape);
         QTest::keyClick(bar, Qt::Key_Escape);
-        QTRY_VERIFY(!menu->isVisible());
-        QTRY_COMPARE(Prompt(Frame()), QString::fromLatin1("For Help, press F1"));
+        ASSERT_TRUE(test_support::Eventually([&] { return !menu->isVisible(); }));
+        EXPECT_TRUE(PromptBecomes("For Help, press F1")) << Prompt(Frame()).toStdString();
     }
 }
 
@@ -240,7 +262,7 @@ TEST_F(AppTest, F1OpensTheHelpOnTheLogAndHelpTopicsOnItsContents) {
     View().setFocus();
     QTest::keyClick(&Frame(), Qt::Key_F1);
     ASSERT_NE(Frame().Help(), nullptr);
-    QTRY_VERIFY(Frame().Help()->isVisible());
+    EXPECT_TRUE(test_support::Eventually([&] { return Frame().Help()->isVisible(); }));
     EXPECT_EQ(Frame().Help()->Browser()->source().fileName(), "log.html");
 
     Pick("helpTopicsAction");
@@ -257,12 +279,14 @@ TEST_F(AppTest, ShiftF1EntersWhatsThisModeWithItsPrompt) {
 
 TEST_F(AppTest, WindowPartsHaveWhatsThisTexts) {
     std::vector<QObject*> parts = {&View(), Frame().statusBar(), Frame().menuBar()};
-    for (const char* name : {"encodeAction", "encodeMultipartAction", "decodeAction", "decodeMultipartAction",
-                             "exitAction", "helpTopicsAction", "setupAction", "aboutAction"}) {
+    for (const char* name :
+         {"encodeAction", "encodeMultipartAction", "decodeAction", "decodeMultipartAction",
+          "exitAction", "helpTopicsAction", "setupAction", "aboutAction"}) {
         parts.push_back(Action(name));
     }
     for (QObject* part : parts) {
-        EXPECT_GT(part->property("whatsThis").toString().size(), 20) << part->objectName().toStdString();
+        EXPECT_GT(part->property("whatsThis").toString().size(), 20)
+            << part->objectName().toStdString();
     }
 }
 

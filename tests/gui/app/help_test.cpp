@@ -39,11 +39,13 @@ TEST(Help, EveryLinkLeadsToAShippedPageWithItsAnchor) {
         const QString html = ReadPage(page);
         for (const auto& match : link.globalMatch(html)) {
             const QString target = match.captured(1);
-            ASSERT_TRUE(QFile::exists(":/help/" + target)) << page.toStdString() << " -> " << target.toStdString();
+            ASSERT_TRUE(QFile::exists(":/help/" + target))
+                << page.toStdString() << " -> " << target.toStdString();
             const QString anchor = match.captured(2);
             if (!anchor.isEmpty()) {
                 EXPECT_TRUE(ReadPage(target).contains("name=\"" + anchor + "\""))
-                    << page.toStdString() << " -> " << target.toStdString() << "#" << anchor.toStdString();
+                    << page.toStdString() << " -> " << target.toStdString() << "#"
+                    << anchor.toStdString();
             }
         }
     }
@@ -59,15 +61,32 @@ TEST(Help, PagesExplainTheCommandsThePartsTheLogAndTheSettings) {
         all += window.Browser()->document()->toPlainText() + "\n";
     }
     // HTML folds runs of blanks, so texts with two blanks are looked for in halves.
-    const QStringList needed = {
-        "Encode Multipart", "Decode Multipart", "Encoded File Size", "Select files", "photo01.uue",
-        tavrel::texts::kEncoding, tavrel::texts::kDecoding, tavrel::texts::kEncodeCreated,
-        tavrel::texts::kDecodeCreated, tavrel::texts::kWarning, "File is not in uuencode format.",
-        "File not decoded.", tavrel::texts::kCouldNotOpen, tavrel::texts::kCouldNotWrite,
-        tavrel::texts::kCouldNotRead, "The part size can't be negative.", "Default Encode Directory",
-        "Default Decode Directory", "128 characters", "For Help, press F1", "CAP", "NUM", "SCRL"};
+    const QStringList needed = {"Encode Multipart",
+                                "Decode Multipart",
+                                "Encoded File Size",
+                                "Select files",
+                                "photo01.uue",
+                                tavrel::texts::kEncoding,
+                                tavrel::texts::kDecoding,
+                                tavrel::texts::kEncodeCreated,
+                                tavrel::texts::kDecodeCreated,
+                                tavrel::texts::kWarning,
+                                "File is not in uuencode format.",
+                                "File not decoded.",
+                                tavrel::texts::kCouldNotOpen,
+                                tavrel::texts::kCouldNotWrite,
+                                tavrel::texts::kCouldNotRead,
+                                "The part size can't be negative.",
+                                "Default Encode Directory",
+                                "Default Decode Directory",
+                                "128 characters",
+                                "For Help, press F1",
+                                "CAP",
+                                "NUM",
+                                "SCRL"};
     for (const QString& text : needed) {
-        EXPECT_TRUE(all.contains(text)) << "the help does not explain \"" << text.toStdString() << "\"";
+        EXPECT_TRUE(all.contains(text))
+            << "the help does not explain \"" << text.toStdString() << "\"";
     }
     window.close();
 }

@@ -44,9 +44,10 @@ class DecodeMultipart : public AppTest {
 
 TEST_F(DecodeMultipart, PartsInOrderGiveTheOriginalBytes) {
     Run({"photo01.uue", "photo02.uue", "photo03.uue"});
-    EXPECT_EQ(dialogs.orderShown.at(0), (std::vector<std::string>{"photo03.uue", "photo01.uue", "photo02.uue"}));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue", "Decoding photo03.uue",
-                                               "Created file :photo.jpg"}));
+    EXPECT_EQ(dialogs.orderShown.at(0),
+              (std::vector<std::string>{"photo03.uue", "photo01.uue", "photo02.uue"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
+                                               "Decoding photo03.uue", "Created file :photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);
     EXPECT_EQ(Listing(folder.Path()), With({"photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "Kelm.tst"), "not ours\n");
@@ -58,7 +59,8 @@ struct OrderCase {
     std::vector<std::string> order;
 };
 
-class DecodeMultipartOrder : public DecodeMultipart, public ::testing::WithParamInterface<OrderCase> {};
+class DecodeMultipartOrder : public DecodeMultipart,
+                             public ::testing::WithParamInterface<OrderCase> {};
 
 // Lines met before the begin line are skipped, so the second part's data is missing.
 TEST_P(DecodeMultipartOrder, SecondPartMissingFromTheResult) {
@@ -67,7 +69,8 @@ TEST_P(DecodeMultipartOrder, SecondPartMissingFromTheResult) {
     for (const std::string& name : GetParam().order) expected_log.push_back("Decoding " + name);
     expected_log.push_back("Created file :photo.jpg");
     EXPECT_EQ(Log(), expected_log);
-    EXPECT_EQ(ReadFile(folder / "photo.jpg"), original.substr(0, kFirstPartEnd) + original.substr(kSecondPartEnd));
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"),
+              original.substr(0, kFirstPartEnd) + original.substr(kSecondPartEnd));
     EXPECT_EQ(Listing(folder.Path()), With({"photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "Kelm.tst"), "not ours\n");
 }
@@ -96,7 +99,8 @@ TEST_F(DecodeMultipart, APartThatVanishesStopsTheCommandBeforeAnyDecode) {
     };
     Pick("decodeMultipartAction");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + parts[1] + ": No such file or directory");
+    EXPECT_EQ(dialogs.messages[0],
+              "File could not be opened " + parts[1] + ": No such file or directory");
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue"}));
     before.erase("photo02.uue");
     EXPECT_EQ(Listing(folder.Path()), before);
@@ -140,30 +144,37 @@ TEST_P(EncodeMultipart, TypedSizeGivesTheseFiles) {
     EXPECT_EQ(Log(), expected_log);
     test_support::TempFolder check;
     WriteFile(check / "joined.uue", joined);
-    EXPECT_EQ(test_support::DecodeWithTavrel(check / "joined.uue", check.Path()), "Created file :photo.jpg");
+    EXPECT_EQ(test_support::DecodeWithTavrel(check / "joined.uue", check.Path()),
+              "Created file :photo.jpg");
     EXPECT_EQ(ReadFile(check / "photo.jpg"), original);
     EXPECT_EQ(dialogs.choosersShown.at(0).title, "Encode File");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, EncodeMultipart,
-    ::testing::Values(SizeCase{"Empty", "", 2000, {"photo.uue"}}, SizeCase{"Zero", "0", 2000, {"photo.uue"}},
+    ::testing::Values(SizeCase{"Empty", "", 2000, {"photo.uue"}},
+                      SizeCase{"Zero", "0", 2000, {"photo.uue"}},
                       // 7 K: 115 lines a part; 20000 bytes take 448 lines.
-                      SizeCase{"LeadingZeros", "007", 20000, {"photo01.uue", "photo02.uue", "photo03.uue", "photo04.uue"}},
+                      SizeCase{"LeadingZeros",
+                               "007",
+                               20000,
+                               {"photo01.uue", "photo02.uue", "photo03.uue", "photo04.uue"}},
                       SizeCase{"One", "1", 2000, {"photo01.uue", "photo02.uue", "photo03.uue"}},
                       SizeCase{"SmallerThanAPart", "64", 2000, {"photo01.uue"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(AppTest, EncodeMultipartOfTwoFilesUsesOneSizeForBoth) {
-    for (const char* name : {"a.bin", "b.bin"}) WriteFile(folder / name, test_support::SampleBytes(100000));
+    for (const char* name : {"a.bin", "b.bin"})
+        WriteFile(folder / name, test_support::SampleBytes(100000));
     dialogs.partSizeTexts.push_back("64");
     dialogs.choices.push_back({folder / "a.bin", folder / "b.bin"});
     Pick("encodeMultipartAction");
     // 64 K: 1057 lines a part; 100000 bytes take 2226 lines, so three parts each.
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Encoding " + (folder / "a.bin"), "Created file : a01.uue",
-                                               "Created file : a02.uue", "Created file : a03.uue",
-                                               "Encoding " + (folder / "b.bin"), "Created file : b01.uue",
-                                               "Created file : b02.uue", "Created file : b03.uue"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Encoding " + (folder / "a.bin"), "Created file : a01.uue",
+                                        "Created file : a02.uue", "Created file : a03.uue",
+                                        "Encoding " + (folder / "b.bin"), "Created file : b01.uue",
+                                        "Created file : b02.uue", "Created file : b03.uue"}));
     EXPECT_EQ(dialogs.partSizeAsked, 1);
 }
 

@@ -15,7 +15,9 @@
 #include "test_support.h"
 
 namespace {
-QString Rect(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
+QString Rect(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 }  // namespace
 
 // Prints what the test below reads: the screen, the window at start, and the window after
@@ -31,7 +33,8 @@ int RunScreenProbe() {
     frame.resize(frame.width() + 50, frame.height() + 40);
     frame.showMaximized();
     QTest::qWait(50);
-    std::printf("after %s maximized=%d\n", qPrintable(Rect(frame.geometry())), frame.isMaximized() ? 1 : 0);
+    std::printf("after %s maximized=%d\n", qPrintable(Rect(frame.geometry())),
+                frame.isMaximized() ? 1 : 0);
     return 0;
 }
 
@@ -48,9 +51,10 @@ TEST_P(ScreenPlacement, WindowIsHalfTheScreenCentredAndStaysSo) {
     const ScreenCase c = GetParam();
     test_support::TempFolder folder;
     const std::string config = folder / "screens.json";
-    test_support::WriteFile(config, "{ \"screens\": [ { \"name\": \"probe\", \"x\": 0, \"y\": 0, \"width\": " +
-                                        std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
-                                        ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n");
+    test_support::WriteFile(
+        config, "{ \"screens\": [ { \"name\": \"probe\", \"x\": 0, \"y\": 0, \"width\": " +
+                    std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
+                    ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n");
 
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -64,7 +68,8 @@ TEST_P(ScreenPlacement, WindowIsHalfTheScreenCentredAndStaysSo) {
     const QString expected_screen = QStringLiteral("screen 0,0 %1x%2").arg(c.width).arg(c.height);
     EXPECT_TRUE(out.contains(expected_screen)) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("window %1\n").arg(c.window))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("after %1 maximized=0").arg(c.window))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("after %1 maximized=0").arg(c.window)))
+        << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenPlacement,

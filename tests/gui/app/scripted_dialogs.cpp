@@ -21,12 +21,14 @@ std::optional<std::int64_t> ScriptedDialogs::AskPartSize() {
     if (!text) return std::nullopt;
     // The text goes through the real dialog, so it is read exactly as a typed one would be.
     CPartSizeDialog dialog;
-    dialog.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QString::fromStdString(*text));
+    dialog.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))
+        ->setText(QString::fromStdString(*text));
     dialog.accept();
     return dialog.GetPartSizeKB();
 }
 
-std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(const std::vector<std::string>& names) {
+std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(
+    const std::vector<std::string>& names) {
     orderShown.push_back(names);
     if (!orderParts) return std::nullopt;
     return orderParts(names);

@@ -21,7 +21,8 @@ class ScriptedDialogs : public UserDialogs {
     int partSizeAsked = 0;
 
     // Answers the part order dialog; unset: Cancel.
-    std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)> orderParts;
+    std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>
+        orderParts;
     std::vector<std::vector<std::string>> orderShown;
 
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
@@ -30,6 +31,7 @@ class ScriptedDialogs : public UserDialogs {
     std::vector<std::string> ChooseFiles(const FileChooserSpec& spec) override;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
-    std::optional<std::vector<std::string>> OrderParts(const std::vector<std::string>& names) override;
+    std::optional<std::vector<std::string>> OrderParts(
+        const std::vector<std::string>& names) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
 };

@@ -39,7 +39,8 @@ TEST_F(Setup, OkStoresBothFoldersAndTheNextChoosersStartThere) {
     Pick("decodeMultipartAction");
     std::vector<std::string> starts;
     for (const FileChooserSpec& spec : dialogs.choosersShown) starts.push_back(spec.startFolder);
-    EXPECT_EQ(starts, (std::vector<std::string>{"/data/out going", "/data/out going", "/data/in", "/data/in"}));
+    EXPECT_EQ(starts, (std::vector<std::string>{"/data/out going", "/data/out going", "/data/in",
+                                                "/data/in"}));
 }
 
 TEST_F(Setup, OkWithoutEditsWritesTheSameTextsAgain) {

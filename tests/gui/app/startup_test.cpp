@@ -52,7 +52,8 @@ TEST_F(Startup, AFileArgumentThatCannotBeOpenedEndsTheStartWithAMessage) {
     EXPECT_FALSE(app.InitInstance({QString::fromStdString(folder / "absent.log")}));
     EXPECT_EQ(app.Frame(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "absent.log") + ": No such file or directory");
+    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "absent.log") +
+                                       ": No such file or directory");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -42,7 +43,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 std::string SampleBytes(std::size_t size) {
     std::string bytes(size, '\0');
@@ -97,6 +100,10 @@ std::optional<QString> StoredSetting(const char* name) {
     const QString key = QStringLiteral("Defaults/") + QLatin1String(name);
     if (!settings.contains(key)) return std::nullopt;
     return settings.value(key).toString();
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
 }
 
 void OnNextModal(std::function<void(QWidget*)> act) {

@@ -48,6 +48,9 @@ void ClearSettings();
 // The stored value of DEF_ENCODE or DEF_DECODE, or nothing when absent.
 std::optional<QString> StoredSetting(const char* name);
 
+// Processes events until `condition` holds or five seconds pass; true when it held.
+bool Eventually(const std::function<bool()>& condition);
+
 // Calls `act` with the next modal window to come up, from within its event loop. Fails the
 // running test when none comes within a few seconds.
 void OnNextModal(std::function<void(QWidget*)> act);
