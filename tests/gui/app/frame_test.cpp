@@ -269,6 +269,23 @@ TEST_F(AppTest, F1OpensTheHelpOnTheLogAndHelpTopicsOnItsContents) {
     EXPECT_EQ(Frame().Help()->Browser()->source().fileName(), "index.html");
 }
 
+TEST_F(AppTest, F1OnAHighlightedMenuItemOpensThatCommandsPage) {
+    QMenu* file = Frame().findChild<QMenu*>("fileMenu");
+    QMenuBar* bar = Frame().menuBar();
+    QTest::mouseMove(&View(), View().rect().center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(test_support::Eventually([&] { return file->isVisible(); }));
+    QTest::mouseMove(file, file->actionGeometry(Action("decodeMultipartAction")).center());
+    ASSERT_TRUE(test_support::Eventually(
+        [&] { return file->activeAction() == Action("decodeMultipartAction"); }));
+    QTest::keyClick(file, Qt::Key_F1);
+    ASSERT_NE(Frame().Help(), nullptr);
+    EXPECT_EQ(Frame().Help()->Browser()->source().toString(),
+              "qrc:/help/commands.html#decode-multipart");
+    EXPECT_TRUE(test_support::Eventually([&] { return !file->isVisible(); }));
+    EXPECT_TRUE(dialogs.choosersShown.empty());  // the command itself did not run
+}
+
 TEST_F(AppTest, ShiftF1EntersWhatsThisModeWithItsPrompt) {
     QTest::keyClick(&Frame(), Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(QWhatsThis::inWhatsThisMode());

@@ -58,6 +58,9 @@ struct OrderCase {
     const char* name;
     std::vector<std::string> order;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DecodeMultipartOrder : public DecodeMultipart,
                              public ::testing::WithParamInterface<OrderCase> {};
@@ -121,6 +124,9 @@ struct SizeCase {
     std::size_t bytes;
     std::vector<std::string> outputs;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << '"' << c.typed << '"';
+}
 
 class EncodeMultipart : public AppTest, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -183,6 +189,9 @@ struct RefusalCase {
     const char* typed;
     const char* message;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << '"' << c.typed << '"';
+}
 
 class EncodeMultipartRefusal : public AppTest, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -44,6 +44,9 @@ struct ScreenCase {
     int width, height;
     const char* window;  // expected geometry
 };
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 
 class ScreenPlacement : public ::testing::TestWithParam<ScreenCase> {};
 
