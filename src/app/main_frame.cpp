@@ -141,7 +141,6 @@ void CMainFrame::CreateCommands() {
     QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
     help_menu->setObjectName(QStringLiteral("helpMenu"));
     for (QMenu* menu : {file, help_menu}) {
-        menu->installEventFilter(this);
         connect(menu, &QMenu::aboutToHide, this, &CMainFrame::RestoreIdlePromptLater);
     }
 

@@ -65,7 +65,7 @@ void CTavrelApp::OnFileNew() {
 
 void CTavrelApp::OnFileOpen() {
     const std::vector<std::string> chosen =
-        m_dialogs->ChooseFiles(FileChooserSpec{"Open", {"All Files (*)"}, "", false});
+        m_dialogs->ChooseFiles(FileChooserRequest{"Open", {"All Files (*)"}, "", false});
     if (!chosen.empty()) OpenDocumentFile(chosen.front());
 }
 

@@ -1,10 +1,10 @@
 #include "commands/user_dialogs.h"
 
-FileChooserSpec EncodeChooser(const std::string& encode_dir) {
-    return FileChooserSpec{"Encode File", {"All Files (*)"}, encode_dir, true};
+FileChooserRequest EncodeChooser(const std::string& encode_dir) {
+    return FileChooserRequest{"Encode File", {"All Files (*)"}, encode_dir, true};
 }
 
-FileChooserSpec DecodeChooser(const std::string& decode_dir) {
-    return FileChooserSpec{
+FileChooserRequest DecodeChooser(const std::string& decode_dir) {
+    return FileChooserRequest{
         "Decode File", {"UUEncode Files (*.uue)", "All Files (*)"}, decode_dir, true};
 }

@@ -10,7 +10,7 @@
 
 #include "app/settings_store.h"
 
-struct FileChooserSpec {
+struct FileChooserRequest {
     std::string title;                 // "Encode File", "Decode File"
     std::vector<std::string> filters;  // in the order offered; the first is selected
     std::string startFolder;           // "" leaves the starting folder to the platform
@@ -18,15 +18,15 @@ struct FileChooserSpec {
 };
 
 // The chooser of each command, built afresh from the document's current default folder.
-FileChooserSpec EncodeChooser(const std::string& encode_dir);
-FileChooserSpec DecodeChooser(const std::string& decode_dir);
+FileChooserRequest EncodeChooser(const std::string& encode_dir);
+FileChooserRequest DecodeChooser(const std::string& decode_dir);
 
 class UserDialogs {
   public:
     virtual ~UserDialogs() = default;
 
     // Full paths of the chosen files, in the chooser's order; empty when cancelled.
-    virtual std::vector<std::string> ChooseFiles(const FileChooserSpec& spec) = 0;
+    virtual std::vector<std::string> ChooseFiles(const FileChooserRequest& request) = 0;
 
     // A message box with OK, titled with the application's name.
     virtual void ShowMessage(const std::string& text) = 0;

@@ -19,15 +19,15 @@ std::string ToBytes(const QString& text) {
 }
 }  // namespace
 
-std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserSpec& spec) {
+std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& request) {
     QStringList filters;
-    for (const std::string& filter : spec.filters) filters << QString::fromStdString(filter);
-    const QString title = QString::fromStdString(spec.title);
-    const QString folder = FromBytes(spec.startFolder);
+    for (const std::string& filter : request.filters) filters << QString::fromStdString(filter);
+    const QString title = QString::fromStdString(request.title);
+    const QString folder = FromBytes(request.startFolder);
     const QString filter = filters.join(QStringLiteral(";;"));
 
     QStringList chosen;
-    if (spec.multiple) {
+    if (request.multiple) {
         chosen = QFileDialog::getOpenFileNames(m_owner, title, folder, filter);
     } else {
         const QString one = QFileDialog::getOpenFileName(m_owner, title, folder, filter);

@@ -16,7 +16,7 @@ class WidgetDialogs : public UserDialogs {
     // `owner` is set once the window exists; until then the dialogs have no parent.
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
-    std::vector<std::string> ChooseFiles(const FileChooserSpec& spec) override;
+    std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override;
     std::optional<std::int64_t> AskPartSize() override;
     std::optional<std::vector<std::string>> OrderParts(

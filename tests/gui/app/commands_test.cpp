@@ -47,7 +47,7 @@ TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
     EXPECT_TRUE(dialogs.messages.empty());
 
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
-    const FileChooserSpec& chooser = dialogs.choosersShown[0];
+    const FileChooserRequest& chooser = dialogs.choosersShown[0];
     EXPECT_EQ(chooser.title, "Decode File");
     EXPECT_EQ(chooser.filters,
               (std::vector<std::string>{"UUEncode Files (*.uue)", "All Files (*)"}));

@@ -4,8 +4,8 @@
 
 #include "commands/part_size_dialog.h"
 
-std::vector<std::string> ScriptedDialogs::ChooseFiles(const FileChooserSpec& spec) {
-    choosersShown.push_back(spec);
+std::vector<std::string> ScriptedDialogs::ChooseFiles(const FileChooserRequest& request) {
+    choosersShown.push_back(request);
     if (choices.empty()) return {};
     std::vector<std::string> answer = std::move(choices.front());
     choices.pop_front();

@@ -12,7 +12,7 @@ class ScriptedDialogs : public UserDialogs {
     std::deque<std::vector<std::string>> choices;
     // Runs after a chooser answered (a test deletes a chosen file here).
     std::function<void()> afterChoose;
-    std::vector<FileChooserSpec> choosersShown;
+    std::vector<FileChooserRequest> choosersShown;
 
     std::vector<std::string> messages;
 
@@ -28,7 +28,7 @@ class ScriptedDialogs : public UserDialogs {
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
     std::vector<DefaultDirectories> defaultsShown;
 
-    std::vector<std::string> ChooseFiles(const FileChooserSpec& spec) override;
+    std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
     std::optional<std::vector<std::string>> OrderParts(

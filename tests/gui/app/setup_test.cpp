@@ -38,7 +38,8 @@ TEST_F(Setup, OkStoresBothFoldersAndTheNextChoosersStartThere) {
     Pick("decodeAction");
     Pick("decodeMultipartAction");
     std::vector<std::string> starts;
-    for (const FileChooserSpec& spec : dialogs.choosersShown) starts.push_back(spec.startFolder);
+    for (const FileChooserRequest& request : dialogs.choosersShown)
+        starts.push_back(request.startFolder);
     EXPECT_EQ(starts, (std::vector<std::string>{"/data/out going", "/data/out going", "/data/in",
                                                 "/data/in"}));
 }

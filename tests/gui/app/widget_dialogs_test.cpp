@@ -46,7 +46,7 @@ TEST(WidgetDialogs, MessageBoxIsTitledWithTheApplicationsName) {
 
 struct ChooserCase {
     const char* name;
-    FileChooserSpec spec;
+    FileChooserRequest request;
     QStringList filters;
     std::vector<std::string> chosen;  // typed into the name field in this order
 };
@@ -59,14 +59,14 @@ class Chooser : public ::testing::TestWithParam<ChooserCase> {};
 TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFile) {
     test_support::TempFolder start;
     for (const char* name : {"a.uue", "b.uue", "c.txt"}) test_support::WriteFile(start / name, "x");
-    FileChooserSpec spec = GetParam().spec;
-    spec.startFolder = start.Path();
+    FileChooserRequest request = GetParam().request;
+    request.startFolder = start.Path();
 
     WidgetDialogs dialogs;
     OnNextModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(chooser, nullptr);
-        EXPECT_EQ(chooser->windowTitle().toStdString(), spec.title);
+        EXPECT_EQ(chooser->windowTitle().toStdString(), request.title);
         EXPECT_EQ(chooser->nameFilters(), GetParam().filters);
         EXPECT_EQ(chooser->selectedNameFilter(), GetParam().filters.first());
         EXPECT_EQ(chooser->directory().absolutePath().toStdString(), start.Path());
@@ -80,7 +80,7 @@ TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFi
         name->setText(typed);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const std::vector<std::string> chosen = dialogs.ChooseFiles(spec);
+    const std::vector<std::string> chosen = dialogs.ChooseFiles(request);
     std::vector<std::string> expected;
     for (const std::string& file : GetParam().chosen) expected.push_back(start / file);
     EXPECT_EQ(chosen, expected);
