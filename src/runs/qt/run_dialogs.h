@@ -2,7 +2,8 @@
 // drives. DoModal shows the panel (application-modal, so no command of the main window can
 // start), runs the whole job, and returns when it is done; the panel stays up until the host
 // is destroyed. Errors are not shown here: the command that owns the host reads the run's
-// m_errorText and shows it in a message box.
+// m_errorText and shows it in a message box. The panel is a child of `parent`, so a host must
+// not outlive that window (commands keep their hosts on the stack). DoModal is called once.
 #pragma once
 
 #include <QWidget>

@@ -30,6 +30,7 @@ TEST(PartSizeDialog, EnterConfirmsWhatWasTyped) {
         SCOPED_TRACE(c.typed);
         CPartSizeDialog dialog;
         dialog.show();
+        dialog.activateWindow();  // no window manager does it on a bare X display
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         auto* field = dialog.findChild<QLineEdit*>("sizeEdit");
         QTest::keyClicks(field, c.typed);
@@ -45,6 +46,7 @@ TEST(PartSizeDialog, EnterConfirmsWhatWasTyped) {
 TEST(PartSizeDialog, OpensWithTheFocusOnOk) {
     CPartSizeDialog dialog;
     dialog.show();
+    dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     auto* ok = dialog.findChild<QPushButton*>("okButton");
     EXPECT_EQ(QApplication::focusWidget(), ok);
@@ -68,6 +70,7 @@ TEST(PartSizeDialog, CancelAndEscapeLeaveTheValue) {
         CPartSizeDialog dialog;
         dialog.m_sizeText = "16";
         dialog.show();
+        dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         auto* field = dialog.findChild<QLineEdit*>("sizeEdit");
         EXPECT_EQ(field->text(), "16");
