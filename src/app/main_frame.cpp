@@ -1,0 +1,260 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QWhatsThis>
+
+#include "app/frame_status_bar.h"
+#include "app/help_window.h"
+
+namespace {
+// Which page of the help an action explains.
+constexpr const char* kTopicProperty = "helpTopic";
+
+// One command of the window, as the menus and the accelerators offer it.
+struct Command {
+    const char* name;  // the action's object name
+    const char* menu;  // "file", "help", or nullptr when only keys lead to it
+    QString text;
+    QList<QKeySequence> keys;
+    QString prompt;  // the first pane while highlighted; empty empties the pane
+    QString whatsThis;
+    QString topic;
+    std::function<void()> run;  // none: the keys are taken and do nothing
+    bool separatorBefore = false;
+};
+
+Command MenuItem(const char* name, const char* menu, QString text, QString prompt,
+                 QString whatsThis, QString topic, std::function<void()> run,
+                 bool separatorBefore = false) {
+    return Command{name,
+                   menu,
+                   std::move(text),
+                   {},
+                   std::move(prompt),
+                   std::move(whatsThis),
+                   std::move(topic),
+                   std::move(run),
+                   separatorBefore};
+}
+
+Command KeysOnly(const char* name, QList<QKeySequence> keys, std::function<void()> run = {}) {
+    return Command{name, nullptr, {}, std::move(keys), {}, {}, {}, std::move(run), false};
+}
+
+QKeySequence Keys(QKeyCombination combination) {
+    return QKeySequence(combination);
+}
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* view, FrameHandlers handlers) : m_handlers(std::move(handlers)) {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QStringLiteral("Tavrel"));
+    // A title bar with the system menu, minimize and close, and no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setCentralWidget(view);
+    m_status = new FrameStatusBar(this);
+    setStatusBar(m_status);
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    menuBar()->setWhatsThis(
+        tr("<b>Menu bar</b><p>File holds the four commands that encode and decode files; Help "
+           "holds the help, Setup of the default folders and the About box.</p>"));
+    CreateCommands();
+    PlaceOnScreen();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+HelpWindow* CMainFrame::Help() const {
+    return m_help.data();
+}
+
+void CMainFrame::CreateCommands() {
+    const FrameHandlers& h = m_handlers;
+    const auto exit = [this] { close(); };
+    const auto helpFinder = [this] { OnHelpFinder(); };
+    const auto help = [this] { OnHelp(); };
+    const auto contextHelp = [this] { OnContextHelp(); };
+    const QString none;
+
+    // Every menu item and accelerator of the window, in menu order, then in key order.
+    const std::vector<Command> commands = {
+        MenuItem(
+            "encodeAction", "file", tr("&Encode"), none,
+            tr("<b>Encode</b><p>Turns each chosen file into one .uue text file beside it.</p>"),
+            "commands.html#encode", h.encode),
+        MenuItem("encodeMultipartAction", "file", tr("Encode Multipart"), none,
+                 tr("<b>Encode Multipart</b><p>Asks for a part size in kilobytes, then turns each "
+                    "chosen "
+                    "file into numbered .uue part files of that size.</p>"),
+                 "commands.html#encode-multipart", h.encodeMultipart),
+        MenuItem("decodeAction", "file", tr("&Decode"), tr("UUDecode a file"),
+                 tr("<b>Decode</b><p>Turns each chosen .uue file back into the file its begin line "
+                    "names, beside it.</p>"),
+                 "commands.html#decode", h.decode),
+        MenuItem(
+            "decodeMultipartAction", "file", tr("Decode Multipart"), none,
+            tr("<b>Decode Multipart</b><p>Lets you put chosen part files in order, joins them and "
+               "decodes them as one text.</p>"),
+            "commands.html#decode-multipart", h.decodeMultipart),
+        MenuItem("exitAction", "file", tr("E&xit"),
+                 tr("Quit the application; prompts to save documents"),
+                 tr("<b>Exit</b><p>Closes Tavrel. The log is not kept.</p>"), "index.html", exit,
+                 true),
+        MenuItem("helpTopicsAction", "help", tr("&Help Topics"), tr("List Help topics"),
+                 tr("<b>Help Topics</b><p>Opens the contents of Tavrel's help.</p>"), "index.html",
+                 helpFinder),
+        MenuItem("setupAction", "help", tr("&Setup"), none,
+                 tr("<b>Setup</b><p>Sets the folders in which the Encode and Decode file choosers "
+                    "open.</p>"),
+                 "settings.html", h.setup, true),
+        MenuItem("aboutAction", "help", tr("&About tavrel..."),
+                 tr("Display program information, version number and copyright"),
+                 tr("<b>About</b><p>Shows Tavrel's version.</p>"), "index.html", h.about),
+        KeysOnly("editCopyAction", {Keys(Qt::CTRL | Qt::Key_C), Keys(Qt::CTRL | Qt::Key_Insert)}),
+        KeysOnly("fileNewAction", {Keys(Qt::CTRL | Qt::Key_N)}, h.fileNew),
+        KeysOnly("fileOpenAction", {Keys(Qt::CTRL | Qt::Key_O)}, h.fileOpen),
+        // The log has nothing to save, so Ctrl+S is taken and does nothing.
+        KeysOnly("fileSaveAction", {Keys(Qt::CTRL | Qt::Key_S)}),
+        KeysOnly("editPasteAction", {Keys(Qt::CTRL | Qt::Key_V), Keys(Qt::SHIFT | Qt::Key_Insert)}),
+        KeysOnly("editUndoAction", {Keys(Qt::ALT | Qt::Key_Backspace), Keys(Qt::CTRL | Qt::Key_Z)}),
+        KeysOnly("editCutAction", {Keys(Qt::SHIFT | Qt::Key_Delete), Keys(Qt::CTRL | Qt::Key_X)}),
+        KeysOnly("helpAction", {Keys(Qt::Key_F1)}, help),
+        KeysOnly("contextHelpAction", {Keys(Qt::SHIFT | Qt::Key_F1)}, contextHelp),
+        // The window has a single pane.
+        KeysOnly("nextPaneAction", {Keys(Qt::Key_F6)}),
+        KeysOnly("prevPaneAction", {Keys(Qt::SHIFT | Qt::Key_F6)}),
+    };
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
+    help_menu->setObjectName(QStringLiteral("helpMenu"));
+    for (QMenu* menu : {file, help_menu}) {
+        connect(menu, &QMenu::aboutToHide, this, &CMainFrame::RestoreIdlePromptLater);
+    }
+
+    for (const Command& command : commands) {
+        auto* action = new QAction(command.text, this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        action->setShortcuts(command.keys);
+        action->setStatusTip(command.prompt);
+        action->setWhatsThis(command.whatsThis);
+        action->setProperty(kTopicProperty, command.topic);
+        if (command.run) connect(action, &QAction::triggered, this, command.run);
+        if (!command.menu) {
+            addAction(action);
+            continue;
+        }
+        QMenu* menu = QLatin1String(command.menu) == QLatin1String("file") ? file : help_menu;
+        if (command.separatorBefore) menu->addSeparator();
+        menu->addAction(action);
+    }
+}
+
+void CMainFrame::PlaceOnScreen() {
+    // Half the primary screen's width and height, centred on it; the size never changes.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int width = screen.width() / 2;
+    const int height = screen.height() / 2;
+    setFixedSize(width, height);
+    setGeometry(screen.x() + width / 2, screen.y() + height / 2, width, height);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+        // Some window managers maximize on a title bar double click despite the hints.
+        QTimer::singleShot(0, this,
+                           [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // The first pane shows the highlighted item's prompt, empty when it has none; the
+        // window's default would bring back the idle text instead.
+        m_status->ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_NumLock ||
+                key->key() == Qt::Key_ScrollLock) {
+                m_status->UpdateLockPanes();
+            }
+            // F1 while a menu item is highlighted opens that command's page.
+            auto* menu = qobject_cast<QMenu*>(watched);
+            if (menu && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F1 &&
+                key->modifiers() == Qt::NoModifier) {
+                const QAction* active = menu->activeAction();
+                const QString topic = active ? active->property(kTopicProperty).toString()
+                                             : QStringLiteral("index.html");
+                while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+                ShowHelpTopic(topic.isEmpty() ? QStringLiteral("index.html") : topic);
+                return true;
+            }
+            break;
+        }
+        case QEvent::ApplicationStateChange:
+            m_status->UpdateLockPanes();
+            break;
+        case QEvent::LeaveWhatsThisMode:
+            m_status->ShowIdle();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::RestoreIdlePromptLater() {
+    QTimer::singleShot(0, this, [this] {
+        if (!QApplication::activePopupWidget() && !QWhatsThis::inWhatsThisMode())
+            m_status->ShowIdle();
+    });
+}
+
+void CMainFrame::OnHelpFinder() {
+    ShowHelpTopic(QStringLiteral("index.html"));
+}
+
+void CMainFrame::OnHelp() {
+    // The log view (or whatever holds the focus inside it) has its own page.
+    QWidget* focus = QApplication::focusWidget();
+    const bool in_log = focus && centralWidget() &&
+                        (focus == centralWidget() || centralWidget()->isAncestorOf(focus));
+    ShowHelpTopic(in_log ? QStringLiteral("log.html") : QStringLiteral("index.html"));
+}
+
+void CMainFrame::OnContextHelp() {
+    QWhatsThis::enterWhatsThisMode();
+    m_status->ShowPrompt(QString::fromLatin1(kContextHelpPrompt));
+}
+
+void CMainFrame::ShowHelpTopic(const QString& topic) {
+    if (!m_help) m_help = new HelpWindow(this);
+    m_help->ShowTopic(topic);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The help window belongs to this window and goes with it.
+    if (m_help) m_help->close();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,53 @@
+// The main window: fixed at half the primary screen, centred; the File and Help menus, the
+// accelerators, the status bar and the help commands. The log view is its central widget.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class FrameStatusBar;
+class HelpWindow;
+class QMenu;
+
+// Where the menu's and the accelerators' commands go.
+struct FrameHandlers {
+    // The log view's commands.
+    std::function<void()> encode, encodeMultipart, decode, decodeMultipart, setup;
+    // The application's commands.
+    std::function<void()> about, fileNew, fileOpen;
+};
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    // `view` becomes the central widget.
+    CMainFrame(QWidget* view, FrameHandlers handlers);
+    ~CMainFrame() override;
+
+    FrameStatusBar* StatusPanes() const { return m_status; }
+    // The help window, once F1 or Help Topics has opened it.
+    HelpWindow* Help() const;
+
+  public slots:
+    void OnHelpFinder();   // Help Topics: the contents
+    void OnHelp();         // F1: the topic of the current command or window
+    void OnContextHelp();  // Shift+F1: What's This mode
+    void ShowHelpTopic(const QString& topic);
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateCommands();
+    void PlaceOnScreen();
+    // Called after a menu closed: the idle prompt returns unless another menu took over.
+    void RestoreIdlePromptLater();
+
+    FrameHandlers m_handlers;
+    FrameStatusBar* m_status;
+    QPointer<HelpWindow> m_help;
+};

@@ -1,0 +1,47 @@
+// The application: one log document, one main window and one log view for the whole run.
+// It carries out the command line and takes About, File New and File Open.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "log/tavrel_doc.h"
+
+class CMainFrame;
+class CTavrelView;
+class UserDialogs;
+class WidgetDialogs;
+
+class CTavrelApp : public QObject {
+    Q_OBJECT
+  public:
+    // `dialogs` answers the commands' questions; none: the real dialogs.
+    explicit CTavrelApp(UserDialogs* dialogs = nullptr);
+    ~CTavrelApp() override;
+
+    // Builds and shows the window. With no argument the new-document step runs (it reads the
+    // default folders); with a file argument that file is opened as the document instead,
+    // which reads nothing from it. False when start-up fails; no window is left then.
+    bool InitInstance(const QStringList& arguments);
+
+    CTavrelDoc& Doc() { return m_doc; }
+    CMainFrame* Frame() const { return m_frame.get(); }
+    CTavrelView* View() const { return m_view; }
+
+  public slots:
+    void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
+
+  private:
+    // Opens `path` as the document: nothing is read from it. False (and a message) when it
+    // can't be opened.
+    bool OpenDocumentFile(const std::string& path);
+
+    CTavrelDoc m_doc;
+    std::unique_ptr<WidgetDialogs> m_ownDialogs;
+    UserDialogs* m_dialogs;
+    std::unique_ptr<CMainFrame> m_frame;
+    CTavrelView* m_view = nullptr;  // owned by the frame
+};

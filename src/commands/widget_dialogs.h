@@ -1,0 +1,28 @@
+// The real answers to the commands' questions: Qt's file chooser, message boxes, and the
+// part size, part order and Setup dialogs, all modal over the owner's window.
+#pragma once
+
+#include <QString>
+
+#include "commands/user_dialogs.h"
+
+class QWidget;
+
+// The title of every message box: the application's name.
+inline const QString kMessageBoxTitle = QStringLiteral("tavrel");
+
+class WidgetDialogs : public UserDialogs {
+  public:
+    // `owner` is set once the window exists; until then the dialogs have no parent.
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
+    void ShowMessage(const std::string& text) override;
+    std::optional<std::int64_t> AskPartSize() override;
+    std::optional<std::vector<std::string>> OrderParts(
+        const std::vector<std::string>& names) override;
+    std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
+
+  private:
+    QWidget* m_owner = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "log/tavrel_view.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "commands/file_commands.h"
+
+namespace {
+// Lines are drawn this far from the left edge of the log.
+constexpr int kLeftMargin = 1;
+
+QString LineText(const std::string& line) {
+    return QFile::decodeName(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+}
+}  // namespace
+
+CTavrelView::CTavrelView(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_doc(doc),
+      m_commands(std::make_unique<FileCommands>(*this, dialogs)) {
+    setObjectName("logView");
+    setWhatsThis(
+        tr("<b>Log</b><p>Lists what each command did: the files being encoded or decoded, "
+           "the files created, warnings about incomplete files and files that are not "
+           "uuencoded. The newest line is always in view; the log keeps the last 99 lines "
+           "while Tavrel runs and is not saved.</p>"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    // The extent needs a line height before the first paint.
+    m_doc.SetLineHeight(LineHeight());
+    m_doc.SetObserver(this);
+    UpdateScrollRanges();
+}
+
+CTavrelView::~CTavrelView() {
+    m_doc.SetObserver(nullptr);
+}
+
+void CTavrelView::LogLine(std::string text) {
+    m_doc.AddLogLine(std::move(text));
+}
+
+int CTavrelView::LineHeight() const {
+    return QFontMetrics(font()).lineSpacing();
+}
+
+void CTavrelView::OnDocumentUpdate() {
+    UpdateScrollRanges();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+void CTavrelView::OnEncode() {
+    m_commands->OnEncode();
+}
+void CTavrelView::OnDecode() {
+    m_commands->OnDecode();
+}
+void CTavrelView::OnEncodeMultipart() {
+    m_commands->OnEncodeMultipart();
+}
+void CTavrelView::OnDecodeMultipart() {
+    m_commands->OnDecodeMultipart();
+}
+void CTavrelView::OnSetup() {
+    m_commands->OnSetup();
+}
+
+int CTavrelView::ContentWidth() const {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    // At most 99 lines are held, so measuring them all at each update stays cheap.
+    for (const std::string& line : m_doc.Lines()) {
+        widest = std::max(widest, metrics.horizontalAdvance(LineText(line)));
+    }
+    return std::max(m_doc.GetDocSize().width, kLeftMargin + widest + kLeftMargin);
+}
+
+void CTavrelView::UpdateScrollRanges() {
+    const QSize page = viewport()->size();
+    QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* horizontal = horizontalScrollBar();
+    const bool was_at_bottom = vertical->value() == vertical->maximum();
+    const int line = std::max(1, LineHeight());
+
+    vertical->setPageStep(std::max(1, page.height()));
+    vertical->setSingleStep(line);
+    vertical->setRange(0, std::max(0, m_doc.GetDocSize().height - page.height()));
+    horizontal->setPageStep(std::max(1, page.width()));
+    horizontal->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth() * 4));
+    horizontal->setRange(0, std::max(0, ContentWidth() - page.width()));
+
+    // A scroll bar that appears or goes changes the page; the newest line stays in view.
+    if (was_at_bottom) vertical->setValue(vertical->maximum());
+}
+
+void CTavrelView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRanges();
+}
+
+void CTavrelView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_doc.SetLineHeight(LineHeight());
+        UpdateScrollRanges();
+    }
+}
+
+void CTavrelView::paintEvent(QPaintEvent* event) {
+    const QFontMetrics metrics(font());
+    const int height = metrics.lineSpacing();
+    // Every paint measures anew, so the extent follows the font in use.
+    m_doc.SetLineHeight(height);
+
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Text));
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    const QRect dirty = event->rect();
+    int y = -top;
+    for (const std::string& line : m_doc.Lines()) {
+        if (y + height > dirty.top() && y <= dirty.bottom()) {
+            painter.drawText(kLeftMargin - left, y + metrics.ascent(), LineText(line));
+        }
+        y += height;
+    }
+}

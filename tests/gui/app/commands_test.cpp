@@ -1,0 +1,220 @@
+// Encode and Decode from the File menu, with the chooser, message boxes and Cancel.
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "commands/file_commands.h"
+#include "progress/progress_panel.h"
+#include "runs/run_options.h"
+
+namespace {
+
+using test_support::Exists;
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+class Commands : public AppTest {
+  protected:
+    // A uuencoded text of `bytes` named `name` (its begin line names `name` less ".uue").
+    std::string MakeText(const std::string& name, const std::string& bytes) {
+        const std::string source = scratch / (name.substr(0, name.size() - 4) + ".bin");
+        WriteFile(source, bytes);
+        const auto created = test_support::EncodeWithTavrel(source, folder.Path(), 0);
+        EXPECT_EQ(created.size(), 1u);
+        std::filesystem::remove(source);
+        return folder / name;
+    }
+    test_support::TempFolder scratch;
+};
+
+TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
+    const std::vector<std::string> texts = {MakeText("c.uue", test_support::SampleBytes(100)),
+                                            MakeText("a.uue", test_support::SampleBytes(5000)),
+                                            MakeText("b.uue", test_support::SampleBytes(1))};
+    dialogs.choices.push_back(texts);
+    Pick("decodeAction");
+
+    const std::vector<std::string> expected = {"Decoding " + texts[0], "Created file :c.bin",
+                                               "Decoding " + texts[1], "Created file :a.bin",
+                                               "Decoding " + texts[2], "Created file :b.bin"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(ReadFile(folder / "a.bin"), test_support::SampleBytes(5000));
+    EXPECT_EQ(ReadFile(folder / "b.bin"), test_support::SampleBytes(1));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    ASSERT_EQ(dialogs.choosersShown.size(), 1u);
+    const FileChooserRequest& chooser = dialogs.choosersShown[0];
+    EXPECT_EQ(chooser.title, "Decode File");
+    EXPECT_EQ(chooser.filters,
+              (std::vector<std::string>{"UUEncode Files (*.uue)", "All Files (*)"}));
+    EXPECT_EQ(chooser.startFolder, "");
+    EXPECT_TRUE(chooser.multiple);
+}
+
+TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
+    std::vector<std::string> sources;
+    for (const char* name : {"photo.jpg", "notes", "archive.tar.gz"}) {
+        sources.push_back(folder / name);
+        WriteFile(sources.back(), test_support::SampleBytes(3000));
+    }
+    dialogs.choices.push_back(sources);
+    Pick("encodeAction");
+
+    const std::vector<std::string> expected = {
+        "Encoding " + sources[0],   "Created file : photo.uue", "Encoding " + sources[1],
+        "Created file : notes.uue", "Encoding " + sources[2],   "Created file : archive.tar.uue"};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(test_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()),
+              "Created file :notes");
+    EXPECT_EQ(ReadFile(scratch / "notes"), test_support::SampleBytes(3000));
+    ASSERT_EQ(dialogs.choosersShown.size(), 1u);
+    EXPECT_EQ(dialogs.choosersShown[0].title, "Encode File");
+    EXPECT_EQ(dialogs.choosersShown[0].filters, std::vector<std::string>{"All Files (*)"});
+}
+
+TEST_F(Commands, CancelledChooserDoesNothing) {
+    Pick("decodeAction");
+    Pick("encodeAction");
+    EXPECT_EQ(dialogs.choosersShown.size(), 2u);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Commands, DecodeOfATextWithoutBeginLineLogsTheNotice) {
+    WriteFile(folder / "letter.uue", "Dear reader,\nnothing encoded here.\n");
+    dialogs.choices.push_back({folder / "letter.uue"});
+    Pick("decodeAction");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Decoding " + (folder / "letter.uue"),
+                                        "File is not in uuencode format.  File not decoded."}));
+    EXPECT_EQ(test_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
+}
+
+TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
+    const std::vector<std::string> texts = {MakeText("a.uue", "alpha"), MakeText("b.uue", "beta"),
+                                            MakeText("c.uue", "gamma")};
+    dialogs.choices.push_back(texts);
+    dialogs.afterChoose = [&] { std::filesystem::remove(texts[1]); };
+    Pick("decodeAction");
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0],
+              "File could not be opened " + texts[1] + ": No such file or directory");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + texts[0], "Created file :a.bin",
+                                               "Decoding " + texts[2], "Created file :c.bin"}));
+    EXPECT_EQ(ReadFile(folder / "c.bin"), "gamma");
+}
+
+TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
+    test_support::TempFolder defaults;
+    Doc().m_encodeDir = defaults.Path();
+    Doc().m_decodeDir = defaults.Path();
+    const QString current = QDir::currentPath();
+    WriteFile(folder / "photo.jpg", "picture bytes");
+
+    dialogs.choices.push_back({folder / "photo.jpg"});
+    Pick("encodeAction");
+    std::filesystem::rename(folder / "photo.jpg", scratch / "photo.jpg");
+    dialogs.choices.push_back({folder / "photo.uue"});
+    Pick("decodeAction");
+
+    EXPECT_EQ(dialogs.choosersShown[0].startFolder, defaults.Path());
+    EXPECT_EQ(dialogs.choosersShown[1].startFolder, defaults.Path());
+    EXPECT_EQ(test_support::Listing(folder.Path()),
+              (std::set<std::string>{"photo.uue", "photo.jpg"}));
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"), "picture bytes");
+    EXPECT_TRUE(test_support::Listing(defaults.Path()).empty());
+    EXPECT_EQ(QDir::currentPath(), current);
+}
+
+TEST_F(Commands, AnOutputThatCannotBeCreatedIsReportedAndNotLoggedAsCreated) {
+    const std::string text = MakeText("a.uue", "alpha");
+    std::filesystem::create_directory(folder / "a.bin");  // the name is taken by a folder
+    dialogs.choices.push_back({text});
+    Pick("decodeAction");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find(folder / "a.bin"), std::string::npos) << dialogs.messages[0];
+    for (const std::string& line : Log())
+        EXPECT_EQ(line.find("Created file"), std::string::npos) << line;
+}
+
+// Cancel pressed in the panel of the second of three files: that file's run ends, incomplete
+// and said to be so, and the third file is done in full.
+class CancelSecondFile : public Commands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
+    const bool decoding = GetParam();
+    const std::string big = test_support::SampleBytes(45 * 400);
+    std::vector<std::string> chosen;
+    for (const char* stem : {"one", "two", "three"}) {
+        if (decoding) {
+            chosen.push_back(MakeText(std::string(stem) + ".uue", big));
+        } else {
+            chosen.push_back(folder / (std::string(stem) + ".dat"));
+            WriteFile(chosen.back(), big);
+        }
+    }
+    // One line per chunk: the run asks for Cancel at every line.
+    tavrel::RunOptions pace;
+    pace.chunk_lines = 1;
+    View().Commands().SetRunOptions(pace);
+
+    // The first query of a run pumps events; by then the log names the file being run. The
+    // panel is then made to pump at every query, and Cancel is pressed once the run has
+    // passed its first line (a decode cancelled before its begin line has nothing to keep).
+    const std::string second = (decoding ? "Decoding " : "Encoding ") + chosen[1];
+    int clicks = 0;
+    std::int64_t first_position = -1;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (clicks > 0 || Log().empty() || Log().back() != second) return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<CProgressPanel*>(window);
+            if (!panel || !panel->isVisible()) continue;
+            panel->SetPumpInterval(std::chrono::milliseconds(0));
+            if (first_position < 0) first_position = panel->Position();
+            if (panel->Position() == first_position) continue;
+            panel->findChild<QPushButton*>("cancelButton")->click();
+            ++clicks;
+        }
+    });
+    watcher.start();
+    dialogs.choices.push_back(chosen);
+    Pick(decoding ? "decodeAction" : "encodeAction");
+    watcher.stop();
+
+    ASSERT_EQ(clicks, 1);
+    const std::vector<std::string> log = Log();
+    const auto second_at = std::find(log.begin(), log.end(), second);
+    const auto third_at =
+        std::find(log.begin(), log.end(), (decoding ? "Decoding " : "Encoding ") + chosen[2]);
+    ASSERT_NE(second_at, log.end());
+    ASSERT_NE(third_at, log.end());
+    const bool warned = std::any_of(second_at, third_at, [](const std::string& line) {
+        return line.rfind(tavrel::texts::kWarning, 0) == 0;
+    });
+    EXPECT_TRUE(warned) << "no warning for the cancelled file in:\n"
+                        << ::testing::PrintToString(log);
+    EXPECT_FALSE(std::any_of(third_at, log.end(), [](const std::string& line) {
+        return line.rfind(tavrel::texts::kWarning, 0) == 0;
+    }));
+    if (decoding) {
+        EXPECT_LT(ReadFile(folder / "two.bin").size(), big.size());
+        EXPECT_EQ(ReadFile(folder / "three.bin"), big);
+    } else {
+        EXPECT_EQ(test_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+                  "Created file :three.dat");
+        EXPECT_EQ(ReadFile(scratch / "three.dat"), big);
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodeAndEncode, CancelSecondFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Decode" : "Encode"; });
+
+}  // namespace

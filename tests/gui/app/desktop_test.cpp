@@ -1,0 +1,115 @@
+// The real tavrel on a real X server, driven from the keyboard through its menus, Qt's own
+// file chooser and its dialogs.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <filesystem>
+
+#include "test_support.h"
+#include "x_session.h"
+
+namespace {
+
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+class Desktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!x.Start()) GTEST_SKIP() << "Xvfb could not be started";
+    }
+    // Starts tavrel with the settings given, and waits for its window.
+    void StartTavrel(const std::string& settings = {}) {
+        const std::string config = home / "config";
+        std::filesystem::create_directories(config + "/Tavrel");
+        if (!settings.empty()) WriteFile(config + "/Tavrel/Tavrel.conf", settings);
+        ASSERT_TRUE(x.StartApp(TAVREL_GUI_PATH, QString::fromStdString(home.Path()),
+                               QString::fromStdString(config)));
+        const auto id = x.WaitForWindow("Tavrel");
+        ASSERT_TRUE(id) << "the main window did not come up";
+        window = *id;
+        // Without a window manager the keyboard goes where the input focus is set.
+        ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", window}));
+    }
+    void ChooseFile(const char* title, const QString& typed) {
+        ASSERT_TRUE(x.WaitForWindow(title)) << title << " did not open";
+        ASSERT_TRUE(x.Type(typed));
+        ASSERT_TRUE(x.Keys({"Return"}));
+        ASSERT_TRUE(x.WaitForNoWindow(title)) << title << " did not close";
+    }
+
+    XSession x;
+    test_support::TempFolder home;
+    test_support::TempFolder files;
+    QString window;
+};
+
+TEST_F(Desktop, DecodeThroughTheFileMenuAndTheChooser) {
+    const std::string original = test_support::SampleBytes(9000);
+    test_support::TempFolder source;
+    WriteFile(source / "picture.png", original);
+    test_support::EncodeWithTavrel(source / "picture.png", files.Path(), 0);
+    ASSERT_TRUE(test_support::Exists(files / "picture.uue"));
+
+    StartTavrel();
+    const std::optional<long> ink_before = x.Ink(window);
+    ASSERT_TRUE(ink_before);
+
+    ASSERT_TRUE(x.Keys({"alt+f", "d"}));
+    ChooseFile("Decode File", QString::fromStdString(files / "picture.uue"));
+
+    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "picture.png") == original; }))
+        << "the decoded file did not appear beside its text";
+    // Two lines were logged: the view holds more dark pixels than the empty log did.
+    EXPECT_TRUE(PollUntil([&] {
+        const auto ink = x.Ink(window);
+        return ink && *ink > *ink_before + 200;
+    })) << "the log did not change";
+    EXPECT_FALSE(test_support::Exists(home / "picture.png"));
+}
+
+TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
+    const std::string original = test_support::SampleBytes(2000);
+    WriteFile(files / "photo.jpg", original);
+    // The decode chooser starts in the parts' folder, as Setup would have stored it.
+    StartTavrel("[Defaults]\nDEF_DECODE=" + files.Path() + "\n");
+
+    // File menu, second item: Encode Multipart; a size of 1 K gives three parts.
+    ASSERT_TRUE(x.Keys({"alt+f", "Down", "Return"}));
+    ASSERT_TRUE(x.WaitForWindow("Encoded File Size"));
+    ASSERT_TRUE(x.Keys({"shift+Tab"}));  // from OK back to the size field
+    ASSERT_TRUE(x.Type("1"));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ChooseFile("Encode File", QString::fromStdString(files / "photo.jpg"));
+    ASSERT_TRUE(PollUntil([&] {
+        return test_support::Exists(files / "photo03.uue") &&
+               x.WaitForNoWindow("Encoding", std::chrono::seconds(1));
+    })) << "the parts were not written";
+    std::filesystem::rename(files / "photo.jpg", home / "photo.jpg");
+
+    // File menu, fourth item: Decode Multipart; the three parts chosen at once.
+    ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(x.Keys({"alt+f", "Down", "Down", "Down", "Return"}));
+    ChooseFile("Decode File", "\"photo01.uue\" \"photo02.uue\" \"photo03.uue\"");
+
+    // Select files: the focus starts in the left list; two tabs reach ">>", which moves the
+    // first name on the left three times; it then goes disabled and the focus passes to
+    // "<<", and one more tab brings it round to OK.
+    ASSERT_TRUE(x.WaitForWindow("Select files"));
+    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Tab", "space"}));
+    ASSERT_TRUE(x.WaitForNoWindow("Select files"));
+
+    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "photo.jpg") == original; }))
+        << "the joined parts did not decode to the original";
+    EXPECT_EQ(test_support::Listing(files.Path()),
+              (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

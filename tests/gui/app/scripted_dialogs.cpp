@@ -1,0 +1,43 @@
+#include "scripted_dialogs.h"
+
+#include <QLineEdit>
+
+#include "commands/part_size_dialog.h"
+
+std::vector<std::string> ScriptedDialogs::ChooseFiles(const FileChooserRequest& request) {
+    choosersShown.push_back(request);
+    if (choices.empty()) return {};
+    std::vector<std::string> answer = std::move(choices.front());
+    choices.pop_front();
+    if (afterChoose) afterChoose();
+    return answer;
+}
+
+std::optional<std::int64_t> ScriptedDialogs::AskPartSize() {
+    ++partSizeAsked;
+    if (partSizeTexts.empty()) return std::nullopt;
+    const std::optional<std::string> text = partSizeTexts.front();
+    partSizeTexts.pop_front();
+    if (!text) return std::nullopt;
+    // The text goes through the real dialog, so it is read exactly as a typed one would be.
+    CPartSizeDialog dialog;
+    dialog.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))
+        ->setText(QString::fromStdString(*text));
+    dialog.accept();
+    return dialog.GetPartSizeKB();
+}
+
+std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(
+    const std::vector<std::string>& names) {
+    orderShown.push_back(names);
+    if (!orderParts) return std::nullopt;
+    return orderParts(names);
+}
+
+std::optional<DefaultDirectories> ScriptedDialogs::EditDefaults(const DefaultDirectories& current) {
+    defaultsShown.push_back(current);
+    if (defaults.empty()) return std::nullopt;
+    std::optional<DefaultDirectories> answer = defaults.front();
+    defaults.pop_front();
+    return answer;
+}

@@ -1,0 +1,37 @@
+// Answers the commands' questions from a script and records what was asked.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "commands/user_dialogs.h"
+
+class ScriptedDialogs : public UserDialogs {
+  public:
+    // Answers of the choosers, in turn (an empty list is Cancel); no answer left: Cancel.
+    std::deque<std::vector<std::string>> choices;
+    // Runs after a chooser answered (a test deletes a chosen file here).
+    std::function<void()> afterChoose;
+    std::vector<FileChooserRequest> choosersShown;
+
+    std::vector<std::string> messages;
+
+    // Typed into the real part size dialog in turn; nothing: Cancel.
+    std::deque<std::optional<std::string>> partSizeTexts;
+    int partSizeAsked = 0;
+
+    // Answers the part order dialog; unset: Cancel.
+    std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>
+        orderParts;
+    std::vector<std::vector<std::string>> orderShown;
+
+    std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
+    std::vector<DefaultDirectories> defaultsShown;
+
+    std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::optional<std::int64_t> AskPartSize() override;
+    std::optional<std::vector<std::string>> OrderParts(
+        const std::vector<std::string>& names) override;
+    std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
+};

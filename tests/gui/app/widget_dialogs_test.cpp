@@ -1,0 +1,175 @@
+// The real answers to the commands' questions: Qt's file chooser set up for each command,
+// message boxes titled with the application's name, and the three dialogs of the commands,
+// driven with keys and clicks while they are modal.
+#include "commands/widget_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/main_frame.h"
+#include "app/settings_store.h"
+#include "app/setup_dialog.h"
+#include "app/tavrel_app.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::OnNextModal;
+
+QPushButton* Button(QWidget* window, const char* name) {
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+TEST(WidgetDialogs, MessageBoxIsTitledWithTheApplicationsName) {
+    WidgetDialogs dialogs;
+    bool seen = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen = true;
+        EXPECT_EQ(box->windowTitle(), "tavrel");
+        EXPECT_EQ(box->text(), "File could not be opened /x/y.uue: No such file or directory");
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dialogs.ShowMessage("File could not be opened /x/y.uue: No such file or directory");
+    EXPECT_TRUE(seen);
+}
+
+struct ChooserCase {
+    const char* name;
+    FileChooserRequest request;
+    QStringList filters;
+    std::vector<std::string> chosen;  // typed into the name field in this order
+};
+void PrintTo(const ChooserCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Chooser : public ::testing::TestWithParam<ChooserCase> {};
+
+TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFile) {
+    test_support::TempFolder start;
+    for (const char* name : {"a.uue", "b.uue", "c.txt"}) test_support::WriteFile(start / name, "x");
+    FileChooserRequest request = GetParam().request;
+    request.startFolder = start.Path();
+
+    WidgetDialogs dialogs;
+    OnNextModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle().toStdString(), request.title);
+        EXPECT_EQ(chooser->nameFilters(), GetParam().filters);
+        EXPECT_EQ(chooser->selectedNameFilter(), GetParam().filters.first());
+        EXPECT_EQ(chooser->directory().absolutePath().toStdString(), start.Path());
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptOpen);
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QString typed;
+        for (const std::string& file : GetParam().chosen)
+            typed += "\"" + QString::fromStdString(file) + "\" ";
+        name->setText(typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const std::vector<std::string> chosen = dialogs.ChooseFiles(request);
+    std::vector<std::string> expected;
+    for (const std::string& file : GetParam().chosen) expected.push_back(start / file);
+    EXPECT_EQ(chosen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Chooser,
+                         ::testing::Values(ChooserCase{"Decode",
+                                                       DecodeChooser(""),
+                                                       {"UUEncode Files (*.uue)", "All Files (*)"},
+                                                       {"b.uue", "a.uue"}},
+                                           ChooserCase{"Encode",
+                                                       EncodeChooser(""),
+                                                       {"All Files (*)"},
+                                                       {"b.uue", "c.txt", "a.uue"}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(WidgetDialogs, CancelledChooserGivesNoFiles) {
+    WidgetDialogs dialogs;
+    OnNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_TRUE(dialogs.ChooseFiles(DecodeChooser("")).empty());
+}
+
+struct SizeCase {
+    const char* typed;
+    std::optional<std::int64_t> size;
+};
+
+TEST(WidgetDialogs, PartSizeIsReadFromTheTypedTextOrIsNothingOnCancel) {
+    const SizeCase cases[] = {{"", 0}, {"007", 7}, {"64", 64}, {nullptr, std::nullopt}};
+    for (const SizeCase& c : cases) {
+        WidgetDialogs dialogs;
+        OnNextModal([&c](QWidget* modal) {
+            if (!c.typed) {
+                QTest::mouseClick(Button(modal, "cancelButton"), Qt::LeftButton);
+                return;
+            }
+            QTest::keyClicks(modal->findChild<QLineEdit*>("sizeEdit"), c.typed);
+            QTest::mouseClick(Button(modal, "okButton"), Qt::LeftButton);
+        });
+        EXPECT_EQ(dialogs.AskPartSize(), c.size) << (c.typed ? c.typed : "Cancel");
+    }
+}
+
+TEST(WidgetDialogs, PartOrderIsTheRightListAfterOk) {
+    WidgetDialogs dialogs;
+    OnNextModal([](QWidget* modal) {
+        // The left list is sorted: moving its first name twice takes a.uue, then B.uue.
+        QTest::mouseClick(Button(modal, "moveRightButton"), Qt::LeftButton);
+        QTest::mouseClick(Button(modal, "moveRightButton"), Qt::LeftButton);
+        QTest::mouseClick(Button(modal, "okButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialogs.OrderParts({"c.uue", "B.uue", "a.uue"}),
+              (std::vector<std::string>{"a.uue", "B.uue"}));
+}
+
+// Setup from the Help menu with the real sheet: the fields take at most 128 characters, OK
+// stores what they hold, and the next start reads it back.
+TEST(WidgetDialogs, SetupSheetStoresTypedFoldersOfAtMost128Characters) {
+    test_support::ClearSettings();
+    const QString typed_encode = "/" + QString(140, 'e');
+    CTavrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    OnNextModal([&](QWidget* modal) {
+        ASSERT_NE(qobject_cast<CSetupSheet*>(modal), nullptr);
+        auto* encode = modal->findChild<QLineEdit*>("encodeDirEdit");
+        auto* decode = modal->findChild<QLineEdit*>("decodeDirEdit");
+        ASSERT_TRUE(encode && decode);
+        EXPECT_EQ(encode->text(), "");
+        QTest::keyClicks(encode, typed_encode);
+        QTest::keyClicks(decode, "/home/me/incoming");
+        EXPECT_EQ(encode->text().size(), 128);
+        QTest::mouseClick(Button(modal, "okButton"), Qt::LeftButton);
+    });
+    app.Frame()->findChild<QAction*>("setupAction")->trigger();
+
+    const std::string expected_encode = typed_encode.left(128).toStdString();
+    EXPECT_EQ(test_support::StoredSetting("DEF_ENCODE"), typed_encode.left(128));
+    EXPECT_EQ(app.Doc().m_encodeDir, expected_encode);
+    EXPECT_EQ(app.Doc().m_decodeDir, "/home/me/incoming");
+    EXPECT_EQ(ReadDefaultDirectories().encode, expected_encode);
+
+    // Cancel leaves store and document as they are, whatever was typed.
+    OnNextModal([&](QWidget* modal) {
+        QTest::keyClicks(modal->findChild<QLineEdit*>("decodeDirEdit"), "/changed");
+        QTest::mouseClick(Button(modal, "cancelButton"), Qt::LeftButton);
+    });
+    app.Frame()->findChild<QAction*>("setupAction")->trigger();
+    EXPECT_EQ(app.Doc().m_decodeDir, "/home/me/incoming");
+    EXPECT_EQ(test_support::StoredSetting("DEF_DECODE"), QString("/home/me/incoming"));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "x_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+XSession::~XSession() {
+    for (QProcess* process : {&m_app, &m_server}) {
+        if (process->state() == QProcess::NotRunning) continue;
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+}
+
+bool XSession::Start() {
+    // -displayfd 1: Xvfb picks a free display and writes its number to standard output once
+    // it accepts clients.
+    m_server.start(QStringLiteral("Xvfb"),
+                   {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!m_server.waitForStarted(10000)) return false;
+    QByteArray number;
+    const bool ready = PollUntil(
+        [&] {
+            m_server.waitForReadyRead(50);
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(20));
+    if (!ready || !number.contains('\n')) return false;
+    m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    return true;
+}
+
+QProcessEnvironment XSession::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", m_display);
+    env.remove("WAYLAND_DISPLAY");
+    return env;
+}
+
+bool XSession::StartApp(const QString& program, const QString& working_dir,
+                        const QString& config_home) {
+    QProcessEnvironment env = Environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    // No platform theme: Qt's own file chooser, which keys can drive.
+    env.insert("QT_QPA_PLATFORMTHEME", "");
+    env.remove("XDG_CURRENT_DESKTOP");
+    env.remove("DESKTOP_SESSION");
+    env.insert("XDG_CONFIG_HOME", config_home);
+    m_app.setProcessEnvironment(env);
+    m_app.setWorkingDirectory(working_dir);
+    m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_app.start(program, {});
+    return m_app.waitForStarted(10000);
+}
+
+std::optional<QString> XSession::Xdotool(const QStringList& args) {
+    QProcess tool;
+    tool.setProcessEnvironment(Environment());
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+bool XSession::Keys(const QStringList& keys) {
+    for (const QString& key : keys) {
+        if (!Xdotool({"key", "--clearmodifiers", key})) return false;
+    }
+    return true;
+}
+
+bool XSession::Type(const QString& text) {
+    return Xdotool({"type", "--delay", "15", text}).has_value();
+}
+
+std::optional<QString> XSession::WaitForWindow(const QString& title,
+                                               std::chrono::milliseconds limit) {
+    std::optional<QString> id;
+    PollUntil(
+        [&] {
+            const auto found = Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (found && !found->trimmed().isEmpty()) id = found->split('\n').first().trimmed();
+            return id.has_value();
+        },
+        limit);
+    return id;
+}
+
+bool XSession::WaitForNoWindow(const QString& title, std::chrono::milliseconds limit) {
+    return PollUntil(
+        [&] {
+            const auto found = Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+            return !found || found->trimmed().isEmpty();
+        },
+        limit);
+}
+
+std::optional<long> XSession::Ink(const QString& window_id) {
+    const QByteArray name = m_display.toLatin1();
+    std::unique_ptr<::Display, int (*)(::Display*)> display(XOpenDisplay(name.constData()),
+                                                            XCloseDisplay);
+    if (!display) return std::nullopt;
+    const Window window = window_id.toULong();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display.get(), window, &attributes)) return std::nullopt;
+    const int rows = attributes.height * 3 / 4;
+    XImage* image =
+        XGetImage(display.get(), window, 0, 0, attributes.width, rows, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    long ink = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const int gray =
+                static_cast<int>(((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) /
+                3;
+            if (gray < 100) ++ink;
+        }
+    }
+    XDestroyImage(image);
+    return ink;
+}

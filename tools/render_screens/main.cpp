@@ -1,0 +1,133 @@
+// Renders Tavrel's windows offscreen into PNG pictures for the documentation.
+//   render_screens OUTPUT_FOLDER
+// The screen is 1024x768 unless QT_QPA_PLATFORM already names a configuration.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "app/about_box.h"
+#include "app/help_window.h"
+#include "app/main_frame.h"
+#include "app/setup_dialog.h"
+#include "app/tavrel_app.h"
+#include "commands/part_order_dialog.h"
+#include "commands/part_size_dialog.h"
+#include "log/tavrel_view.h"
+#include "progress/progress_panel.h"
+
+namespace {
+
+QString g_folder;
+bool g_failed = false;
+
+void Save(const QImage& image, const char* name) {
+    const QString path = QDir(g_folder).filePath(QString::fromLatin1(name) + ".png");
+    if (!image.save(path)) {
+        std::fprintf(stderr, "render_screens: %s: could not be written\n", qPrintable(path));
+        g_failed = true;
+    }
+}
+
+void Show(QWidget& widget) {
+    widget.show();
+    (void)QTest::qWaitForWindowExposed(&widget);
+    QApplication::processEvents();
+}
+
+void SaveWidget(QWidget& widget, const char* name) {
+    Show(widget);
+    Save(widget.grab().toImage(), name);
+}
+
+// The main window with its File menu open: the menu is painted where it would pop up.
+void SaveWindowWithMenu(CMainFrame& frame, const char* name) {
+    QMenu* file = frame.findChild<QMenu*>(QStringLiteral("fileMenu"));
+    QMenuBar* bar = frame.menuBar();
+    const QPoint below = bar->mapTo(&frame, bar->actionGeometry(file->menuAction()).bottomLeft());
+    file->popup(frame.mapToGlobal(below));
+    (void)QTest::qWaitForWindowExposed(file);
+    file->setActiveAction(frame.findChild<QAction*>(QStringLiteral("decodeAction")));
+    QApplication::processEvents();
+    QImage image = frame.grab().toImage();
+    QPainter painter(&image);
+    painter.drawImage(below, file->grab().toImage());
+    painter.end();
+    file->hide();
+    Save(image, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir scratch;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const QString config = scratch.filePath("screen.json");
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({ "screens": [ { "name": "docs", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+        }
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tavrel"));
+    if (QApplication::arguments().size() != 2) {
+        std::fprintf(stderr, "usage: render_screens OUTPUT_FOLDER\n");
+        return 2;
+    }
+    g_folder = QApplication::arguments().at(1);
+    // The pictures must not show, nor change, the user's own settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+
+    CTavrelApp app;
+    if (!app.InitInstance({})) return 1;
+    CTavrelView& view = *app.View();
+    for (const char* line : {"Encoding /home/anna/photos/harbour.jpg", "Created file : harbour01.uue",
+                             "Created file : harbour02.uue", "Created file : harbour03.uue",
+                             "Decoding /home/anna/mail/minutes.uue", "Created file :minutes.pdf",
+                             "Decoding /home/anna/mail/letter.txt",
+                             "File is not in uuencode format.  File not decoded."}) {
+        view.LogLine(line);
+    }
+    Show(*app.Frame());
+    SaveWidget(*app.Frame(), "main_window");
+    SaveWindowWithMenu(*app.Frame(), "main_window_menu");
+
+    CAboutBox about(app.Frame());
+    SaveWidget(about, "about_box");
+
+    CProgressPanel panel(QStringLiteral("Decoding"), app.Frame());
+    panel.SetRange(0, 1000);
+    Show(panel);
+    panel.SetPos(420);
+    SaveWidget(panel, "progress_panel");
+    panel.hide();
+
+    HelpWindow help(app.Frame());
+    help.ShowTopic(QStringLiteral("commands.html"));
+    SaveWidget(help, "help_window");
+
+    CPartSizeDialog size(app.Frame());
+    Show(size);
+    size.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QStringLiteral("64"));
+    SaveWidget(size, "part_size_dialog");
+
+    CPartOrderDialog order({"harbour03.uue", "harbour01.uue", "harbour02.uue"}, app.Frame());
+    Show(order);
+    order.findChild<QPushButton*>(QStringLiteral("moveRightButton"))->click();
+    SaveWidget(order, "part_order_dialog");
+
+    CSetupSheet setup(DefaultDirectories{"/home/anna/photos", "/home/anna/mail"}, app.Frame());
+    SaveWidget(setup, "setup_sheet");
+
+    return g_failed ? 1 : 0;
+}
