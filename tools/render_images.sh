@@ -6,6 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 . tools/setup.sh
 ensure_packages
+export QT_QPA_PLATFORM=offscreen
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build/tools/render_icons res/icons/tavrel.svg res/icons
 mkdir -p docs/images
