@@ -4,12 +4,16 @@
 
 namespace tavrel {
 
+struct LineCodec;
+
 // How a run paces itself. A run asks for Cancel once per chunk of lines and advances the
 // progress by the chunk's line count; a chunk of one line gives a query and a step per line.
 struct RunOptions {
     std::size_t chunk_lines = 16384;
     // Size of the blocks read from the input.
     std::size_t block_bytes = std::size_t{1} << 20;
+    // The bulk line path; nullptr takes ActiveLineCodec(). Tests set it to run every path.
+    const LineCodec* line_codec = nullptr;
 };
 
 // The texts that the runs and commands log and show.
