@@ -10,7 +10,7 @@ namespace tavrel {
 namespace {
 
 // Two unaligned 16-byte loads as the low and high halves of one vector.
-__m256i LoadHalves(const void* low, const void* high) {
+[[gnu::always_inline]] inline __m256i LoadHalves(const void* low, const void* high) {
     const __m128i lo = _mm_loadu_si128(static_cast<const __m128i*>(low));
     const __m128i hi = _mm_loadu_si128(static_cast<const __m128i*>(high));
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
@@ -19,7 +19,7 @@ __m256i LoadHalves(const void* low, const void* high) {
 // Encoding, as in the SSSE3 path but two halves at a time: each group a, b, c is spread to a
 // 32-bit lane as b a c b, then a multiply moves each six-bit field to a byte of its own, and
 // the value s becomes the character ((s + 63) mod 64) + 33 (the grave accent for 0).
-__m256i GroupsToChars(__m256i bytes, __m256i order) {
+[[gnu::always_inline]] inline __m256i GroupsToChars(__m256i bytes, __m256i order) {
     const __m256i spread = _mm256_shuffle_epi8(bytes, order);
     const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(spread, _mm256_set1_epi32(0x0FC0FC00)),
                                             _mm256_set1_epi32(0x04000040));
@@ -31,6 +31,13 @@ __m256i GroupsToChars(__m256i bytes, __m256i order) {
     return _mm256_add_epi8(rotated, _mm256_set1_epi8(33));
 }
 
+// Stores a vector of characters. The compiler must not reorder these stores: the four of a
+// round in address order measured a fifth faster than interleaved.
+[[gnu::always_inline]] inline void StoreInOrder(char* dst, __m256i chars) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), chars);
+    asm volatile("" ::: "memory");
+}
+
 void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
     // Groups at bytes 0..11 of each half.
     const __m256i order = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
@@ -39,24 +46,39 @@ void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
     const __m256i order_tail =
         _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
                          5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14);
-    // Each round reads src[0, 45) and writes dst[0, 62). The head vector takes bytes 0..11 and
-    // 12..23 (characters 0..31); the tail vector bytes 21..32 and, from a load at 29 so as not
-    // to read past the block, 33..44 (characters 28..59). Characters 28..31 are stored twice
-    // with equal values.
-    for (std::size_t b = 0; b < blocks; ++b, src += 45, dst += 62) {
-        const __m256i head = GroupsToChars(LoadHalves(src, src + 12), order);
-        const __m256i tail = GroupsToChars(LoadHalves(src + 21, src + 29), order_tail);
+    // A block's characters 0..31 come from its bytes 0..11 and 12..23, and 28..59 from bytes
+    // 21..32 and (loaded from 29, so as not to read past the block) 33..44.
+    std::size_t b = 0;
+    // Two blocks a round, both encoded before either is stored (measured a sixth faster than
+    // one block a round). Each round reads src[0, 90) and writes dst[0, 124); at least two
+    // blocks remain whenever a round starts.
+    for (; b + 2 <= blocks; b += 2, src += 90, dst += 124) {
+        const __m256i head0 = GroupsToChars(LoadHalves(src, src + 12), order);
+        const __m256i tail0 = GroupsToChars(LoadHalves(src + 21, src + 29), order_tail);
+        const __m256i head1 = GroupsToChars(LoadHalves(src + 45, src + 57), order);
+        const __m256i tail1 = GroupsToChars(LoadHalves(src + 66, src + 74), order_tail);
+        // Characters 28..31 and 90..93 are stored twice with equal values.
         dst[0] = 'M';
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 1), head);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 29), tail);
         dst[61] = '\n';
+        dst[62] = 'M';
+        dst[123] = '\n';
+        StoreInOrder(dst + 1, head0);
+        StoreInOrder(dst + 29, tail0);
+        StoreInOrder(dst + 63, head1);
+        StoreInOrder(dst + 91, tail1);
+    }
+    if (b < blocks) {
+        dst[0] = 'M';
+        dst[61] = '\n';
+        StoreInOrder(dst + 1, GroupsToChars(LoadHalves(src, src + 12), order));
+        StoreInOrder(dst + 29, GroupsToChars(LoadHalves(src + 21, src + 29), order_tail));
     }
 }
 
 // Decoding: characters less 32 are 0..64 on a standard line; anything above 64 (including the
 // wrapped codes below the space) is a character outside 0x20..0x60. The grave accent's 64
 // becomes 0 under the six-bit mask.
-__m256i ValuesToBytes(__m256i offset) {
+[[gnu::always_inline]] inline __m256i ValuesToBytes(__m256i offset) {
     const __m256i six = _mm256_and_si256(offset, _mm256_set1_epi8(0x3F));
     const __m256i pairs = _mm256_maddubs_epi16(six, _mm256_set1_epi32(0x01400140));
     const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));

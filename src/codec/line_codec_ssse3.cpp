@@ -12,7 +12,7 @@ namespace {
 // Encoding: the bytes of each group a, b, c are spread to a 32-bit lane as b a c b, so that
 // the low 16 bits hold a:b and the high 16 bits b:c, big-endian; a multiply then moves each
 // six-bit field to a byte of its own. `at` is where the four groups start in the vector.
-__m128i SpreadGroups(__m128i bytes, int at) {
+[[gnu::always_inline]] inline __m128i SpreadGroups(__m128i bytes, int at) {
     const char o = static_cast<char>(at);
     const __m128i order = _mm_setr_epi8(
         static_cast<char>(o + 1), o, static_cast<char>(o + 2), static_cast<char>(o + 1),
@@ -25,7 +25,7 @@ __m128i SpreadGroups(__m128i bytes, int at) {
 
 // Spread groups to characters: each byte becomes its six-bit value s (0..63) and then the
 // character ((s + 63) mod 64) + 33, which is s + 32 for s >= 1 and the grave accent for 0.
-__m128i GroupsToChars(__m128i spread) {
+[[gnu::always_inline]] inline __m128i GroupsToChars(__m128i spread) {
     // Fields 1 and 3 (counting from 0) sit at bits 4..9 and 0..5 of their halves and move up
     // by a low multiply; fields 0 and 2 sit at bits 10..15 and 6..11 and move down by a high one.
     const __m128i high = _mm_mulhi_epu16(_mm_and_si128(spread, _mm_set1_epi32(0x0FC0FC00)),
@@ -66,14 +66,14 @@ struct Values {
     __m128i bad;  // nonzero bytes where the character is outside 0x20..0x60
 };
 
-Values CharsToValues(__m128i chars) {
+[[gnu::always_inline]] inline Values CharsToValues(__m128i chars) {
     const __m128i offset = _mm_sub_epi8(chars, _mm_set1_epi8(0x20));
     return {_mm_and_si128(offset, _mm_set1_epi8(0x3F)), _mm_subs_epu8(offset, _mm_set1_epi8(0x40))};
 }
 
 // Four six-bit values to the 24-bit group in each 32-bit lane, then its three bytes in order
 // to the lane's place in the result (unused places zero).
-__m128i ValuesToBytes(__m128i six, __m128i order) {
+[[gnu::always_inline]] inline __m128i ValuesToBytes(__m128i six, __m128i order) {
     const __m128i pairs = _mm_maddubs_epi16(six, _mm_set1_epi32(0x01400140));
     const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
     return _mm_shuffle_epi8(groups, order);
