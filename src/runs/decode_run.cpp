@@ -83,11 +83,12 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
 int DecodeRun::RunDecode() {
     m_status = 0;
     m_inside = false;
-    platform::LineReader reader(m_input, m_options.block_bytes);
+    const std::size_t block = IoBlockBytes(m_options, m_inputSize);
+    platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
     m_outBuffer = std::make_unique<platform::WriteBuffer>(
-        std::clamp<std::size_t>(m_options.block_bytes, 4096, std::size_t{1} << 20));
+        std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
     m_progress.SetRange(1, total);
 

@@ -137,7 +137,7 @@ void EncodeRun::RunEncode() {
     const std::size_t chunk = m_options.chunk_lines;
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
     const std::size_t piece =
-        std::clamp<std::size_t>(m_options.block_bytes / kBodyLineBytes, 1, chunk);
+        std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / kBodyLineBytes, 1, chunk);
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 44);
     m_progress.SetRange(1, total);
 
