@@ -51,8 +51,11 @@ bool LineReader::ReadLine(std::string_view& line) {
     const char* start = buffer_.data() + pos_;
     const std::size_t avail = end_ - pos_;
     const std::size_t limit = std::min(avail, kLineLimit);
-    std::size_t len = 0;
-    while (len < limit && start[len] != '\n' && start[len] != '\r') ++len;
+    // The line ends at the first line feed or carriage return within the limit.
+    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', limit));
+    const std::size_t before_feed = feed ? static_cast<std::size_t>(feed - start) : limit;
+    const auto* carriage = static_cast<const char*>(std::memchr(start, '\r', before_feed));
+    const std::size_t len = carriage ? static_cast<std::size_t>(carriage - start) : before_feed;
     line = std::string_view(start, len);
     last_cut_ = false;
     if (len < avail) {

@@ -285,6 +285,37 @@ INSTANTIATE_TEST_SUITE_P(SupportedPaths, LineCodecTest, testing::ValuesIn(Suppor
                              return std::string(info.param->name);
                          });
 
+// The body-line test passes lengths 4g to 4g + 3 for g groups: a line one character short
+// takes the code 0 in its last place, and up to two extra characters are ignored. Each group
+// must decode as DecodeGroup decodes the same four characters, for any character codes.
+TEST(DecodeBodyLine, DecodesEachGroupAsDecodeGroupDoes) {
+    std::mt19937 gen(11);
+    for (int n = 1; n <= 60; ++n) {
+        const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
+        for (std::size_t len = 4 * groups; len <= 4 * groups + 3; ++len) {
+            std::string line(len, '\0');
+            line[0] = static_cast<char>(n + 32);
+            for (std::size_t i = 1; i < len; ++i) line[i] = static_cast<char>(1 + gen() % 255);
+            std::string padded = line;
+            padded.resize(1 + 4 * groups, '\0');
+            std::vector<unsigned char> want(3 * groups);
+            for (std::size_t g = 0; g < groups; ++g) DecodeGroup(&padded[1 + 4 * g], &want[3 * g]);
+            std::vector<unsigned char> got(63, 0xA5);
+            // The line ends inside a longer buffer, so reading past its end shows.
+            const std::string storage = line + "\x7F\x7F\x7F";
+            ASSERT_EQ(DecodeBodyLine(std::string_view(storage).substr(0, len), got.data()), n)
+                << "length " << len;
+            got.resize(static_cast<std::size_t>(n));
+            want.resize(static_cast<std::size_t>(n));
+            ASSERT_EQ(got, want) << "count " << n << ", length " << len;
+        }
+        // One character fewer or more than that fails the test.
+        unsigned char out[63];
+        EXPECT_EQ(DecodeBodyLine(std::string(4 * groups - 1, static_cast<char>(n + 32)), out), -1);
+        EXPECT_EQ(DecodeBodyLine(std::string(4 * groups + 4, static_cast<char>(n + 32)), out), -1);
+    }
+}
+
 TEST(LineCodecChoice, FindsOnlySupportedPathsByName) {
     for (const LineCodec* codec : AllLineCodecs()) {
         EXPECT_EQ(FindLineCodec(codec->name), codec->supported() ? codec : nullptr) << codec->name;
