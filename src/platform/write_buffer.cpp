@@ -7,12 +7,11 @@ namespace tavrel::platform {
 WriteBuffer::WriteBuffer(std::size_t capacity) : buffer_(capacity + kPage) {}
 
 void WriteBuffer::Restart() {
-    offset_ = 0;
-    start_ = end_ = 0;
+    StartAt(0);
 }
 
-void WriteBuffer::Drained() {
-    offset_ += end_ - start_;
+void WriteBuffer::StartAt(std::uint64_t offset) {
+    offset_ = offset;
     start_ = end_ = static_cast<std::size_t>(offset_ % kPage);
 }
 

@@ -55,25 +55,17 @@ bool EncodeRun::OpenOutput(const std::string& name) {
         Fail(texts::kCouldNotOpen, *error);
         return false;
     }
-    m_outBuffer->Restart();
+    m_outBuffer->Begin(m_output);
     return true;
 }
 
-bool EncodeRun::WriteOut(const char* data, std::size_t size) {
-    if (auto error = m_output.Write(data, size)) {
+bool EncodeRun::Flush() {
+    if (auto error = m_outBuffer->Flush()) {
         m_output.Discard();
         Fail(texts::kCouldNotWrite, *error);
         return false;
     }
     return true;
-}
-
-bool EncodeRun::Flush() {
-    const std::size_t size = m_outBuffer->PendingSize();
-    if (size == 0) return true;
-    const bool written = WriteOut(m_outBuffer->Pending(), size);
-    m_outBuffer->Drained();
-    return written;
 }
 
 bool EncodeRun::Append(const char* data, std::size_t size) {
@@ -116,7 +108,11 @@ bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, s
 }
 
 bool EncodeRun::FinishOutput() {
-    if (!Flush()) return false;
+    if (auto error = m_outBuffer->Finish()) {
+        m_output.Discard();
+        Fail(texts::kCouldNotWrite, *error);
+        return false;
+    }
     const std::string path = m_output.Path();
     if (auto error = m_output.Commit()) {
         Fail(texts::kCouldNotWrite, *error);
@@ -144,8 +140,8 @@ void EncodeRun::RunEncode() {
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
     const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
-    m_outBuffer = std::make_unique<platform::WriteBuffer>(piece * kBodyLineBytes + begin.size() +
-                                                          kEndLines.size());
+    m_outBuffer = std::make_unique<platform::OutputStream>(piece * kBodyLineBytes + begin.size() +
+                                                           kEndLines.size());
 
     bool opened = false;
     if (m_partSizeKB == 0) {

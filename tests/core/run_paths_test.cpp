@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,7 +97,7 @@ std::string ReferenceText(const std::string& name, const std::string& bytes,
     return text + std::string(kEndLines);
 }
 
-class RunPathsTest : public testing::TestWithParam<const LineCodec*> {
+class TempFolderTest : public testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::path(testing::TempDir()) / "tavrel-runs-XXXXXX").string();
@@ -105,6 +106,15 @@ class RunPathsTest : public testing::TestWithParam<const LineCodec*> {
     }
     void TearDown() override { fs::remove_all(folder_); }
 
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+    }
+
+    fs::path folder_;
+};
+
+class RunPathsTest : public TempFolderTest, public testing::WithParamInterface<const LineCodec*> {
+  protected:
     RunOptions Options(std::size_t block_bytes, std::size_t chunk_lines) const {
         RunOptions options;
         options.block_bytes = block_bytes;
@@ -135,8 +145,6 @@ class RunPathsTest : public testing::TestWithParam<const LineCodec*> {
         }
         return result;
     }
-
-    fs::path folder_;
 };
 
 // A text with everything a reader meets: mail lines, a long begin line, standard lines with
@@ -307,6 +315,51 @@ TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
                 fs::remove(run.m_created[0]);
             }
         }
+    }
+}
+
+// Outputs are written a block at a time while the next block is filled; a write that fails,
+// at whatever point, stops the run with the file's name and the system's reason, and leaves no
+// output behind.
+class WriteFailureTest : public TempFolderTest {
+  protected:
+    void TearDown() override {
+        platform::InjectWriteFailureForTesting(-1, 0);
+        TempFolderTest::TearDown();
+    }
+};
+
+TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
+    const std::string source = RandomBytes(45 * 400 + 3, 7);
+    const std::string text = ReferenceText("failing.bin", source);
+    RunOptions options;
+    options.block_bytes = 62 * 16;  // many blocks, so that writes overlap the work
+    options.chunk_lines = 40;
+    for (const std::int64_t budget : {0, 1, 62 * 16 - 1, 62 * 16 * 3 + 5, 45 * 400}) {
+        platform::InjectWriteFailureForTesting(budget, ENOSPC);
+        MemorySource input(source, SIZE_MAX);
+        RecordingProgress progress;
+        CollectingLog log;
+        EncodeRun encode(input, source.size(), 0, "failing.bin", log, progress, folder_.string(),
+                         {}, options);
+        encode.RunEncode();
+        ASSERT_TRUE(encode.m_error.has_value()) << "budget " << budget;
+        EXPECT_EQ(encode.m_error->code, ENOSPC);
+        EXPECT_EQ(encode.m_errorText.rfind(texts::kCouldNotWrite, 0), 0u) << encode.m_errorText;
+        EXPECT_NE(encode.m_errorText.find("failing.uue"), std::string::npos) << encode.m_errorText;
+        EXPECT_TRUE(encode.m_created.empty());
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(FilesInFolder(), 0u);
+
+        platform::InjectWriteFailureForTesting(budget, ENOSPC);
+        MemorySource encoded(text, SIZE_MAX);
+        DecodeRun decode(encoded, text.size(), folder_.string(), progress, {}, options);
+        decode.RunDecode();
+        ASSERT_TRUE(decode.m_error.has_value()) << "budget " << budget;
+        EXPECT_EQ(decode.m_error->code, ENOSPC);
+        EXPECT_NE(decode.m_errorText.find("failing.bin"), std::string::npos) << decode.m_errorText;
+        EXPECT_TRUE(decode.m_created.empty());
+        EXPECT_EQ(FilesInFolder(), 0u);
     }
 }
 
