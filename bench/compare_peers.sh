@@ -78,6 +78,7 @@ for mib in $sizes; do
         rm -f "$out/g.bin";     run gnu_uudecode uudecode -o "$out/g.bin" "$uue"
         rm -f "$out/copy.uue";  run cp_text cp "$uue" "$out/copy.uue"
         rm -f "$out/r$mib.bin"; run tavrel_decode_crlf "$cli" decode --output-dir "$out" "$work/crlf/r$mib.uue"
+        rm -f "$out/g.bin";     run gnu_uudecode_crlf uudecode -o "$out/g.bin" "$work/crlf/r$mib.uue"
     done
     cmp -s "$out/r$mib.uue" "$out/g.uue" || { echo "compare_peers: encoded texts differ" >&2; exit 1; }
     cmp -s "$out/r$mib.bin" "$in" || { echo "compare_peers: decoded file differs" >&2; exit 1; }
@@ -91,13 +92,13 @@ for mib in $sizes; do
 
     te=$(median "$work/times/tavrel_encode"); tge=$(median "$work/times/gnu_uuencode"); tci=$(median "$work/times/cp_input")
     td=$(median "$work/times/tavrel_decode"); tgd=$(median "$work/times/gnu_uudecode"); tct=$(median "$work/times/cp_text")
-    tdc=$(median "$work/times/tavrel_decode_crlf")
-    awk -v mib="$mib" -v te="$te" -v tge="$tge" -v tci="$tci" -v td="$td" -v tgd="$tgd" -v tct="$tct" -v tdc="$tdc" \
+    tdc=$(median "$work/times/tavrel_decode_crlf"); tgdc=$(median "$work/times/gnu_uudecode_crlf")
+    awk -v mib="$mib" -v te="$te" -v tge="$tge" -v tci="$tci" -v td="$td" -v tgd="$tgd" -v tct="$tct" -v tdc="$tdc" -v tgdc="$tgdc" \
         -v me="$m_enc" -v mge="$m_genc" -v md="$m_dec" -v mgd="$m_gdec" 'BEGIN {
         printf "%d MiB file\n", mib
         printf "  encode  tavrel %8.4f s  GNU %8.4f s  cp %8.4f s   %5.1fx GNU  %4.2fx cp   peak %6d KiB (GNU %d)\n", te, tge, tci, tge / te, tci / te, me, mge
         printf "  decode  tavrel %8.4f s  GNU %8.4f s  cp %8.4f s   %5.1fx GNU  %4.2fx cp   peak %6d KiB (GNU %d)\n", td, tgd, tct, tgd / td, tct / td, md, mgd
-        printf "  decode CR LF   %8.4f s                                     %4.2fx the LF speed\n", tdc, td / tdc
+        printf "  CR LF   tavrel %8.4f s  GNU %8.4f s                   %5.1fx GNU  %4.2fx the LF speed\n", tdc, tgdc, tgdc / tdc, td / tdc
     }'
     rm -f "$in" "$uue" "$work/crlf$mib.uue" "$work/crlf/r$mib.uue"
 done
