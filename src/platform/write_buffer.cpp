@@ -7,11 +7,12 @@ namespace tavrel::platform {
 WriteBuffer::WriteBuffer(std::size_t capacity) : buffer_(capacity + kPage) {}
 
 void WriteBuffer::Restart() {
-    StartAt(0);
+    offset_ = 0;
+    start_ = end_ = 0;
 }
 
-void WriteBuffer::StartAt(std::uint64_t offset) {
-    offset_ = offset;
+void WriteBuffer::Drained() {
+    offset_ += end_ - start_;
     start_ = end_ = static_cast<std::size_t>(offset_ % kPage);
 }
 

@@ -26,11 +26,7 @@ class WriteBuffer {
     const char* Pending() const { return buffer_.data() + start_; }
     std::size_t PendingSize() const { return end_ - start_; }
     // The pending bytes have been written; what follows goes after them in the file.
-    void Drained() { StartAt(EndOffset()); }
-    // Nothing is pending; the next byte put is the file's byte at `offset`.
-    void StartAt(std::uint64_t offset);
-    // The file offset just past the pending bytes.
-    std::uint64_t EndOffset() const { return offset_ + (end_ - start_); }
+    void Drained();
 
   private:
     PageBuffer buffer_;

@@ -38,12 +38,15 @@ bool DecodeRun::OpenOutput(const std::string& name) {
         return false;
     }
     m_outputName = name;
-    m_outBuffer->Begin(m_output);
+    m_outBuffer->Restart();
     return true;
 }
 
 bool DecodeRun::FlushOutput() {
-    if (auto error = m_outBuffer->Flush()) {
+    if (m_outBuffer->PendingSize() == 0) return true;
+    auto error = m_output.Write(m_outBuffer->Pending(), m_outBuffer->PendingSize());
+    m_outBuffer->Drained();
+    if (error) {
         m_output.Discard();
         Fail(texts::kCouldNotWrite, *error);
         return false;
@@ -52,11 +55,7 @@ bool DecodeRun::FlushOutput() {
 }
 
 bool DecodeRun::FinishOutput() {
-    if (auto error = m_outBuffer->Finish()) {
-        m_output.Discard();
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
+    if (!FlushOutput()) return false;
     const std::string path = m_output.Path();
     if (auto error = m_output.Commit()) {
         Fail(texts::kCouldNotWrite, *error);
@@ -88,7 +87,7 @@ int DecodeRun::RunDecode() {
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
-    m_outBuffer = std::make_unique<platform::OutputStream>(
+    m_outBuffer = std::make_unique<platform::WriteBuffer>(
         std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
     m_progress.SetRange(1, total);
@@ -171,10 +170,10 @@ int DecodeRun::RunDecode() {
             m_warning = std::string(texts::kWarning) + why + "; " + m_outputName + " is incomplete.";
         }
     }
-    m_outBuffer.reset();  // waits for any write under way before the output is dropped
     m_output.Discard();
     if (m_status == 0 && m_errorText.empty()) m_message = texts::kNotUuencoded;
     if (!stopped && !m_cancelled && !reader.Error()) m_progress.SetPos(total);
+    m_outBuffer.reset();
     return m_status;
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/output_file.h"
-#include "platform/output_stream.h"
+#include "platform/write_buffer.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 
@@ -59,8 +59,7 @@ private:
     platform::OutputFile m_output;
     std::string m_outputName;
     bool m_inside = false;
-    // For the length of RunDecode; declared after m_output, which it writes to.
-    std::unique_ptr<platform::OutputStream> m_outBuffer;
+    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunDecode
 };
 
 }  // namespace tavrel

@@ -55,17 +55,25 @@ bool EncodeRun::OpenOutput(const std::string& name) {
         Fail(texts::kCouldNotOpen, *error);
         return false;
     }
-    m_outBuffer->Begin(m_output);
+    m_outBuffer->Restart();
     return true;
 }
 
-bool EncodeRun::Flush() {
-    if (auto error = m_outBuffer->Flush()) {
+bool EncodeRun::WriteOut(const char* data, std::size_t size) {
+    if (auto error = m_output.Write(data, size)) {
         m_output.Discard();
         Fail(texts::kCouldNotWrite, *error);
         return false;
     }
     return true;
+}
+
+bool EncodeRun::Flush() {
+    const std::size_t size = m_outBuffer->PendingSize();
+    if (size == 0) return true;
+    const bool written = WriteOut(m_outBuffer->Pending(), size);
+    m_outBuffer->Drained();
+    return written;
 }
 
 bool EncodeRun::Append(const char* data, std::size_t size) {
@@ -108,11 +116,7 @@ bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, s
 }
 
 bool EncodeRun::FinishOutput() {
-    if (auto error = m_outBuffer->Finish()) {
-        m_output.Discard();
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
+    if (!Flush()) return false;
     const std::string path = m_output.Path();
     if (auto error = m_output.Commit()) {
         Fail(texts::kCouldNotWrite, *error);
@@ -140,8 +144,8 @@ void EncodeRun::RunEncode() {
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
     const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
-    m_outBuffer = std::make_unique<platform::OutputStream>(piece * kBodyLineBytes + begin.size() +
-                                                           kEndLines.size());
+    m_outBuffer = std::make_unique<platform::WriteBuffer>(piece * kBodyLineBytes + begin.size() +
+                                                          kEndLines.size());
 
     bool opened = false;
     if (m_partSizeKB == 0) {

@@ -10,7 +10,7 @@
 
 #include "platform/file.h"
 #include "platform/output_file.h"
-#include "platform/output_stream.h"
+#include "platform/write_buffer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
@@ -56,7 +56,8 @@ public:
 private:
     bool OpenNextPart();
     bool OpenOutput(const std::string& name);
-    // Hands what the output buffer holds to the output stream, to be written with one call.
+    bool WriteOut(const char* data, std::size_t size);
+    // Writes what the output buffer holds, with one call.
     bool Flush();
     // Puts bytes into the output buffer, flushing it first when they don't fit.
     bool Append(const char* data, std::size_t size);
@@ -75,8 +76,7 @@ private:
     std::vector<platform::FileIdentity> m_protect;
     RunOptions m_options;
     platform::OutputFile m_output;
-    // For the length of RunEncode; declared after m_output, which it writes to.
-    std::unique_ptr<platform::OutputStream> m_outBuffer;
+    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunEncode
 };
 
 }  // namespace tavrel

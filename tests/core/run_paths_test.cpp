@@ -318,9 +318,8 @@ TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
     }
 }
 
-// Outputs are written a block at a time while the next block is filled; a write that fails,
-// at whatever point, stops the run with the file's name and the system's reason, and leaves no
-// output behind.
+// Outputs are written a block at a time; a write that fails, at whatever point, stops the run
+// with the file's name and the system's reason, and leaves no output behind.
 class WriteFailureTest : public TempFolderTest {
   protected:
     void TearDown() override {
@@ -333,7 +332,7 @@ TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
     const std::string source = RandomBytes(45 * 400 + 3, 7);
     const std::string text = ReferenceText("failing.bin", source);
     RunOptions options;
-    options.block_bytes = 62 * 16;  // many blocks, so that writes overlap the work
+    options.block_bytes = 62 * 16;  // many blocks, so that the failure can fall in any of them
     options.chunk_lines = 40;
     for (const std::int64_t budget : {0, 1, 62 * 16 - 1, 62 * 16 * 3 + 5, 45 * 400}) {
         platform::InjectWriteFailureForTesting(budget, ENOSPC);
