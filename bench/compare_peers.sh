@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times tavrel-cli encode and decode against GNU sharutils uuencode/uudecode and cp, on random
 # files held in the page cache. The commands of one size run interleaved, round by round, so
-# that every command sees the same machine; each command's earlier output is removed (untimed)
-# before it runs, so that every command writes a fresh file. Prints the median wall time of
+# that every command sees the same machine; before each, its earlier output is removed and all
+# dirty data written back (untimed), so that every command writes a fresh file from the same
+# state of the page cache. Prints the median wall time of
 # each command, the ratios the speed targets name, and the peak memory of one extra run
 # (maximum resident set size from /usr/bin/time -v).
 #
@@ -30,10 +31,14 @@ if [ "$free_mib" -lt "$need_mib" ]; then
     exit 1
 fi
 
-# run NAME COMMAND...: one timed run, its seconds appended to $work/times/NAME.
+# run NAME OUTPUT COMMAND...: removes OUTPUT and writes back all dirty data (untimed), so that
+# every command starts from the same state of the page cache, then times one run and appends
+# its seconds to $work/times/NAME.
 run() {
     local name=$1
-    shift
+    rm -f "$2"
+    sync
+    shift 2
     local t0 t1
     t0=$EPOCHREALTIME
     "$@" >/dev/null
@@ -57,13 +62,18 @@ echo
 
 for mib in $sizes; do
     in=$work/r$mib.bin
-    head -c $((mib * 1024 * 1024)) /dev/urandom >"$in"
-    uuencode "$in" "r$mib.bin" >"$work/r$mib.uue"
+    mkdir -p "$work/crlf"
+    head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/made.bin"
+    uuencode "$work/made.bin" "r$mib.bin" >"$work/made.uue"
     # The same text with CR LF line ends.
     python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d.replace(b"\n", b"\r\n"))' \
-        "$work/r$mib.uue" "$work/crlf$mib.uue"
-    mkdir -p "$work/crlf"
-    cp "$work/crlf$mib.uue" "$work/crlf/r$mib.uue"
+        "$work/made.uue" "$work/made.crlf"
+    # Each input is written again in 1 MiB writes: how a file was written decides the size of
+    # its pieces in the page cache, and reading small pieces costs measurably more.
+    dd if="$work/made.bin" of="$in" bs=1M status=none
+    dd if="$work/made.uue" of="$work/r$mib.uue" bs=1M status=none
+    dd if="$work/made.crlf" of="$work/crlf/r$mib.uue" bs=1M status=none
+    rm -f "$work"/made.*
     cat "$in" "$work/r$mib.uue" "$work/crlf/r$mib.uue" >/dev/null # into the page cache
     rm -rf "$work/times"
     mkdir -p "$work/times"
@@ -71,14 +81,14 @@ for mib in $sizes; do
     uue=$work/r$mib.uue
     out=$work/out
     for ((round = 1; round <= rounds; round++)); do
-        rm -f "$out/r$mib.uue"; run tavrel_encode "$cli" encode --output-dir "$out" "$in"
-        rm -f "$out/g.uue";     run gnu_uuencode sh -c 'exec uuencode "$1" "$2" >"$3"' - "$in" "r$mib.bin" "$out/g.uue"
-        rm -f "$out/copy.bin";  run cp_input cp "$in" "$out/copy.bin"
-        rm -f "$out/r$mib.bin"; run tavrel_decode "$cli" decode --output-dir "$out" "$uue"
-        rm -f "$out/g.bin";     run gnu_uudecode uudecode -o "$out/g.bin" "$uue"
-        rm -f "$out/copy.uue";  run cp_text cp "$uue" "$out/copy.uue"
-        rm -f "$out/r$mib.bin"; run tavrel_decode_crlf "$cli" decode --output-dir "$out" "$work/crlf/r$mib.uue"
-        rm -f "$out/g.bin";     run gnu_uudecode_crlf uudecode -o "$out/g.bin" "$work/crlf/r$mib.uue"
+        run tavrel_encode "$out/r$mib.uue" "$cli" encode --output-dir "$out" "$in"
+        run gnu_uuencode "$out/g.uue" sh -c 'exec uuencode "$1" "$2" >"$3"' - "$in" "r$mib.bin" "$out/g.uue"
+        run cp_input "$out/copy.bin" cp "$in" "$out/copy.bin"
+        run tavrel_decode "$out/r$mib.bin" "$cli" decode --output-dir "$out" "$uue"
+        run gnu_uudecode "$out/g.bin" uudecode -o "$out/g.bin" "$uue"
+        run cp_text "$out/copy.uue" cp "$uue" "$out/copy.uue"
+        run tavrel_decode_crlf "$out/r$mib.bin" "$cli" decode --output-dir "$out" "$work/crlf/r$mib.uue"
+        run gnu_uudecode_crlf "$out/g.bin" uudecode -o "$out/g.bin" "$work/crlf/r$mib.uue"
     done
     cmp -s "$out/r$mib.uue" "$out/g.uue" || { echo "compare_peers: encoded texts differ" >&2; exit 1; }
     cmp -s "$out/r$mib.bin" "$in" || { echo "compare_peers: decoded file differs" >&2; exit 1; }
@@ -100,5 +110,5 @@ for mib in $sizes; do
         printf "  decode  tavrel %8.4f s  GNU %8.4f s  cp %8.4f s   %5.1fx GNU  %4.2fx cp   peak %6d KiB (GNU %d)\n", td, tgd, tct, tgd / td, tct / td, md, mgd
         printf "  CR LF   tavrel %8.4f s  GNU %8.4f s                   %5.1fx GNU  %4.2fx the LF speed\n", tdc, tgdc, tgdc / tdc, td / tdc
     }'
-    rm -f "$in" "$uue" "$work/crlf$mib.uue" "$work/crlf/r$mib.uue"
+    rm -f "$in" "$uue" "$work/crlf/r$mib.uue"
 done
