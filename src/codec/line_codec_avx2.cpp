@@ -49,7 +49,7 @@ void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
     // A block's characters 0..31 come from its bytes 0..11 and 12..23, and 28..59 from bytes
     // 21..32 and (loaded from 29, so as not to read past the block) 33..44.
     std::size_t b = 0;
-    // Two blocks a round, both encoded before either is stored (measured a sixth faster than
+    // Two blocks a round, both encoded before either is stored (measured about 12 % faster than
     // one block a round). Each round reads src[0, 90) and writes dst[0, 124); at least two
     // blocks remain whenever a round starts.
     for (; b + 2 <= blocks; b += 2, src += 90, dst += 124) {
@@ -57,7 +57,7 @@ void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
         const __m256i tail0 = GroupsToChars(LoadHalves(src + 21, src + 29), order_tail);
         const __m256i head1 = GroupsToChars(LoadHalves(src + 45, src + 57), order);
         const __m256i tail1 = GroupsToChars(LoadHalves(src + 66, src + 74), order_tail);
-        // Characters 28..31 and 90..93 are stored twice with equal values.
+        // Characters 28..31 of each block are stored twice with equal values.
         dst[0] = 'M';
         dst[61] = '\n';
         dst[62] = 'M';

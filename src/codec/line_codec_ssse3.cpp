@@ -39,8 +39,9 @@ namespace {
 
 void EncodeBlocksSsse3(const unsigned char* src, std::size_t blocks, char* dst) {
     // Each round reads src[0, 45) and writes dst[0, 62): the four loads start at 0, 12, 24 and
-    // 29 (the last one's groups at its bytes 4..15), so none reads past the block; the stores
-    // of characters 0..15, 12..27, 24..39 and 44..59 overlap with equal values.
+    // 29 (the last one's groups at its bytes 4..15), so none reads past the block; they give
+    // characters 0..15, 16..31, 32..47 and 44..59, and 44..47 are stored twice with equal
+    // values.
     for (std::size_t b = 0; b < blocks; ++b, src += 45, dst += 62) {
         const auto* in = reinterpret_cast<const __m128i*>(src);
         const __m128i c0 = GroupsToChars(SpreadGroups(_mm_loadu_si128(in), 0));
