@@ -11,17 +11,10 @@
 #include <vector>
 
 #include "codec/uu_format.h"
+#include "supported_paths.h"
 
 namespace tavrel {
 namespace {
-
-std::vector<const LineCodec*> SupportedCodecs() {
-    std::vector<const LineCodec*> codecs;
-    for (const LineCodec* codec : AllLineCodecs()) {
-        if (codec->supported()) codecs.push_back(codec);
-    }
-    return codecs;
-}
 
 std::vector<unsigned char> RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 gen(seed);
@@ -91,9 +84,9 @@ std::vector<unsigned char> ReferenceBytes(const std::vector<std::string>& lines,
     return bytes;
 }
 
-class LineCodecTest : public testing::TestWithParam<const LineCodec*> {
+class LineCodecTest : public testing::TestWithParam<std::string> {
   protected:
-    const LineCodec& codec() const { return *GetParam(); }
+    const LineCodec& codec() const { return *FindLineCodec(GetParam()); }
 };
 
 TEST_P(LineCodecTest, EncodesEveryBlockCountAsTheReference) {
@@ -280,10 +273,8 @@ TEST_P(LineCodecTest, StopsAtMaxLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SupportedPaths, LineCodecTest, testing::ValuesIn(SupportedCodecs()),
-                         [](const testing::TestParamInfo<const LineCodec*>& info) {
-                             return std::string(info.param->name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SupportedPaths, LineCodecTest, testing::ValuesIn(SupportedPathNames()),
+                         PathTestName);
 
 // The body-line test passes lengths 4g to 4g + 3 for g groups: a line one character short
 // takes the code 0 in its last place, and up to two extra characters are ignored. Each group

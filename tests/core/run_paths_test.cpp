@@ -18,19 +18,12 @@
 #include "codec/uu_format.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "supported_paths.h"
 
 namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<const LineCodec*> SupportedCodecs() {
-    std::vector<const LineCodec*> codecs;
-    for (const LineCodec* codec : AllLineCodecs()) {
-        if (codec->supported()) codecs.push_back(codec);
-    }
-    return codecs;
-}
 
 // Bytes from memory, at most `piece` of them per read.
 class MemorySource final : public platform::ByteSource {
@@ -113,13 +106,13 @@ class TempFolderTest : public testing::Test {
     fs::path folder_;
 };
 
-class RunPathsTest : public TempFolderTest, public testing::WithParamInterface<const LineCodec*> {
+class RunPathsTest : public TempFolderTest, public testing::WithParamInterface<std::string> {
   protected:
     RunOptions Options(std::size_t block_bytes, std::size_t chunk_lines) const {
         RunOptions options;
         options.block_bytes = block_bytes;
         options.chunk_lines = chunk_lines;
-        options.line_codec = GetParam();
+        options.line_codec = FindLineCodec(GetParam());
         return options;
     }
 
@@ -362,10 +355,8 @@ TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SupportedPaths, RunPathsTest, testing::ValuesIn(SupportedCodecs()),
-                         [](const testing::TestParamInfo<const LineCodec*>& info) {
-                             return std::string(info.param->name);
-                         });
+INSTANTIATE_TEST_SUITE_P(SupportedPaths, RunPathsTest, testing::ValuesIn(SupportedPathNames()),
+                         PathTestName);
 
 }  // namespace
 }  // namespace tavrel
