@@ -11,7 +11,11 @@ namespace tavrel {
 namespace {
 
 // Fastest last; the automatic choice takes the last supported entry.
+#if defined(TAVREL_X86_PATHS)
+const std::array<const LineCodec*, 3> kAllCodecs = {&kScalarCodec, &kSsse3Codec, &kAvx2Codec};
+#else
 const std::array<const LineCodec*, 1> kAllCodecs = {&kScalarCodec};
+#endif
 
 const LineCodec& ChooseCodec() {
     if (const char* forced = std::getenv("TAVREL_CODEC")) {

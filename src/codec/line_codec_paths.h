@@ -8,6 +8,9 @@
 namespace tavrel {
 
 extern const LineCodec kScalarCodec;
+// Built on x86-64 only, each in a file of its own compiled for its instruction set.
+extern const LineCodec kSsse3Codec;
+extern const LineCodec kAvx2Codec;
 
 // The length (62 or 63) of the standard body line at src, or 0 when src[0, len) does not
 // start with a whole one. Shared by the fast paths for their tails.

@@ -18,15 +18,21 @@ bool SupportedAlways() { return true; }
 }  // namespace
 
 std::size_t StandardLineLength(const char* src, std::size_t len) {
-    // "M" + 60 characters + line end.
+    // "M" + 60 characters + line end; the ends first, which reject most other lines at once.
     if (len < 62 || src[0] != 'M') return 0;
+    std::size_t line_len = 0;
+    if (src[61] == '\n') {
+        line_len = 62;
+    } else if (src[61] == '\r' && len >= 63 && src[62] == '\n') {
+        line_len = 63;
+    } else {
+        return 0;
+    }
     for (std::size_t i = 1; i <= 60; ++i) {
         const unsigned char c = static_cast<unsigned char>(src[i]);
         if (c < 0x20 || c > 0x60) return 0;
     }
-    if (src[61] == '\n') return 62;
-    if (src[61] == '\r' && len >= 63 && src[62] == '\n') return 63;
-    return 0;
+    return line_len;
 }
 
 std::size_t DecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,

@@ -1,5 +1,6 @@
 #include "codec/uu_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tavrel {
@@ -22,16 +23,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-}  // namespace
-
-void EncodeGroup(const unsigned char in[3], char out[4]) {
-    out[0] = EncodeSix(in[0] >> 2);
-    out[1] = EncodeSix(((in[0] << 4) & 0x30) | (in[1] >> 4));
-    out[2] = EncodeSix(((in[1] << 2) & 0x3C) | (in[2] >> 6));
-    out[3] = EncodeSix(in[2] & 0x3F);
-}
-
-void DecodeGroup(const char in[4], unsigned char out[3]) {
+// The group arithmetic, for DecodeGroup and for the groups of a body line.
+inline void DecodeQuad(const char in[4], unsigned char out[3]) {
     const int t0 = SignedValue(in[0]);
     const int t1 = SignedValue(in[1]);
     const int t2 = SignedValue(in[2]);
@@ -42,6 +35,17 @@ void DecodeGroup(const char in[4], unsigned char out[3]) {
     out[1] = static_cast<unsigned char>((static_cast<unsigned>(t1) << 4) | static_cast<unsigned>(t2 >> 2));
     out[2] = static_cast<unsigned char>((static_cast<unsigned>(t2) << 6) | static_cast<unsigned>(t3));
 }
+
+}  // namespace
+
+void EncodeGroup(const unsigned char in[3], char out[4]) {
+    out[0] = EncodeSix(in[0] >> 2);
+    out[1] = EncodeSix(((in[0] << 4) & 0x30) | (in[1] >> 4));
+    out[2] = EncodeSix(((in[1] << 2) & 0x3C) | (in[2] >> 6));
+    out[3] = EncodeSix(in[2] & 0x3F);
+}
+
+void DecodeGroup(const char in[4], unsigned char out[3]) { DecodeQuad(in, out); }
 
 std::size_t EncodeBodyLine(const unsigned char* block, std::size_t n, char* out) {
     out[0] = static_cast<char>(n + 32);
@@ -102,13 +106,18 @@ int DecodeBodyLine(std::string_view line, unsigned char* out) {
     const int n = BodyLineCount(line);
     if (n <= 0) return n < 0 ? -1 : 0;
     const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
-    for (std::size_t g = 0; g < groups; ++g) {
+    // Every group has its four characters on the line but perhaps the last (a line one
+    // character short), which takes the code 0 for each character past the end.
+    const std::size_t whole = std::min(groups, (line.size() - 1) / 4);
+    std::size_t g = 0;
+    for (; g < whole; ++g) DecodeQuad(line.data() + 1 + 4 * g, out + 3 * g);
+    for (; g < groups; ++g) {
         char quad[4];
         for (std::size_t k = 0; k < 4; ++k) {
             const std::size_t at = 1 + 4 * g + k;
             quad[k] = at < line.size() ? line[at] : '\0';
         }
-        DecodeGroup(quad, out + 3 * g);
+        DecodeQuad(quad, out + 3 * g);
     }
     return n;
 }

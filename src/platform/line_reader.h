@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/file.h"
+#include "platform/page_buffer.h"
 
 namespace tavrel::platform {
 
@@ -31,8 +32,9 @@ public:
     // any beyond that. Returns false when the line held more than `cap` characters.
     bool ReadRestOfLine(std::string& out, std::size_t cap);
 
-    // The bytes buffered at the current position, at least `want` of them unless the text ends
-    // first. For bulk decoding; Advance moves past what was used.
+    // The bytes buffered at the current position, at least min(want, 4096, block size) of them
+    // unless the text ends first, and often far more. For bulk decoding; Advance moves past what
+    // was used.
     std::string_view Peek(std::size_t want);
     void Advance(std::size_t count);
 
@@ -42,13 +44,17 @@ public:
     const std::optional<FileError>& Error() const { return error_; }
 
 private:
-    // Makes at least `want` bytes available from pos_ unless the source ends first.
+    // Makes at least `want` (at most kPage) bytes available from pos_ unless the source ends
+    // first.
     void Fill(std::size_t want);
 
     ByteSource& source_;
     std::size_t block_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_;
+    // Bytes read from the source go to the place that matches their offset within a page (the
+    // source is taken to start on a page boundary), after up to a page of bytes kept from
+    // before; see PageBuffer.
+    PageBuffer buffer_;
+    std::uint64_t read_total_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;

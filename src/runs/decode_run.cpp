@@ -38,14 +38,14 @@ bool DecodeRun::OpenOutput(const std::string& name) {
         return false;
     }
     m_outputName = name;
-    m_outUsed = 0;
+    m_outBuffer->Restart();
     return true;
 }
 
 bool DecodeRun::FlushOutput() {
-    if (m_outUsed == 0) return true;
-    auto error = m_output.Write(m_outBuffer.data(), m_outUsed);
-    m_outUsed = 0;
+    if (m_outBuffer->PendingSize() == 0) return true;
+    auto error = m_output.Write(m_outBuffer->Pending(), m_outBuffer->PendingSize());
+    m_outBuffer->Drained();
     if (error) {
         m_output.Discard();
         Fail(texts::kCouldNotWrite, *error);
@@ -74,19 +74,21 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
         m_status = 2;
         return FinishOutput();
     }
-    if (m_outUsed + kLineOutput > m_outBuffer.size() && !FlushOutput()) return false;
-    const int n = DecodeBodyLine(line, m_outBuffer.data() + m_outUsed);
-    if (n > 0) m_outUsed += static_cast<std::size_t>(n);
+    if (m_outBuffer->Room() < kLineOutput && !FlushOutput()) return false;
+    const int n = DecodeBodyLine(line, reinterpret_cast<unsigned char*>(m_outBuffer->Tail()));
+    if (n > 0) m_outBuffer->Advance(static_cast<std::size_t>(n));
     return true;
 }
 
 int DecodeRun::RunDecode() {
     m_status = 0;
     m_inside = false;
-    platform::LineReader reader(m_input, m_options.block_bytes);
-    const LineCodec& codec = ActiveLineCodec();
+    const std::size_t block = IoBlockBytes(m_options, m_inputSize);
+    platform::LineReader reader(m_input, block);
+    const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
-    m_outBuffer.assign(std::clamp<std::size_t>(m_options.block_bytes, 4096, std::size_t{1} << 20), 0);
+    m_outBuffer = std::make_unique<platform::WriteBuffer>(
+        std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
     m_progress.SetRange(1, total);
 
@@ -103,14 +105,15 @@ int DecodeRun::RunDecode() {
             if (m_inside) {
                 // Runs of standard body lines go through the bulk path.
                 const std::string_view text = reader.Peek(4096);
-                const std::size_t room = (m_outBuffer.size() - m_outUsed) / kBlockBytes;
+                const std::size_t room = m_outBuffer->Room() / kBlockBytes;
                 const std::size_t most = std::min(m_options.chunk_lines - lines, room);
                 if (most > 0 && text.size() >= kBodyLineBytes) {
                     std::size_t consumed = 0;
-                    const std::size_t done = codec.decode_lines(text.data(), text.size(), most,
-                                                                m_outBuffer.data() + m_outUsed, &consumed);
+                    const std::size_t done = codec.decode_lines(
+                        text.data(), text.size(), most,
+                        reinterpret_cast<unsigned char*>(m_outBuffer->Tail()), &consumed);
                     if (done > 0) {
-                        m_outUsed += done * kBlockBytes;
+                        m_outBuffer->Advance(done * kBlockBytes);
                         reader.Advance(consumed);
                         lines += done;
                         continue;
@@ -170,8 +173,7 @@ int DecodeRun::RunDecode() {
     m_output.Discard();
     if (m_status == 0 && m_errorText.empty()) m_message = texts::kNotUuencoded;
     if (!stopped && !m_cancelled && !reader.Error()) m_progress.SetPos(total);
-    m_outBuffer.clear();
-    m_outBuffer.shrink_to_fit();
+    m_outBuffer.reset();
     return m_status;
 }
 

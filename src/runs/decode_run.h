@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "platform/write_buffer.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 
@@ -58,8 +59,7 @@ private:
     platform::OutputFile m_output;
     std::string m_outputName;
     bool m_inside = false;
-    std::vector<unsigned char> m_outBuffer;
-    std::size_t m_outUsed = 0;
+    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunDecode
 };
 
 }  // namespace tavrel

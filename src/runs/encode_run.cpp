@@ -1,6 +1,7 @@
 #include "runs/encode_run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "codec/line_codec.h"
@@ -54,6 +55,7 @@ bool EncodeRun::OpenOutput(const std::string& name) {
         Fail(texts::kCouldNotOpen, *error);
         return false;
     }
+    m_outBuffer->Restart();
     return true;
 }
 
@@ -66,7 +68,55 @@ bool EncodeRun::WriteOut(const char* data, std::size_t size) {
     return true;
 }
 
+bool EncodeRun::Flush() {
+    const std::size_t size = m_outBuffer->PendingSize();
+    if (size == 0) return true;
+    const bool written = WriteOut(m_outBuffer->Pending(), size);
+    m_outBuffer->Drained();
+    return written;
+}
+
+bool EncodeRun::Append(const char* data, std::size_t size) {
+    if (m_outBuffer->Room() < size && !Flush()) return false;
+    std::memcpy(m_outBuffer->Tail(), data, size);
+    m_outBuffer->Advance(size);
+    return true;
+}
+
+bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
+                            std::int64_t& lines_in_part) {
+    const std::size_t blocks = (have + kBlockBytes - 1) / kBlockBytes;
+    std::size_t done = 0;
+    while (done < blocks) {
+        if (m_linesPerPart > 0 && lines_in_part == m_linesPerPart) {
+            lines_in_part = 0;
+            if (!OpenNextPart()) return false;
+        }
+        std::size_t take = blocks - done;
+        if (m_linesPerPart > 0) {
+            take = std::min<std::size_t>(take,
+                                         static_cast<std::size_t>(m_linesPerPart - lines_in_part));
+        }
+        if (m_outBuffer->Room() < take * kBodyLineBytes && !Flush()) return false;
+        // Whole blocks in bulk; a short last block the reference way.
+        const std::size_t end_bytes = std::min(have, (done + take) * kBlockBytes);
+        const std::size_t full = (end_bytes - done * kBlockBytes) / kBlockBytes;
+        char* out = m_outBuffer->Tail();
+        codec.encode_blocks(data + done * kBlockBytes, full, out);
+        std::size_t size = full * kBodyLineBytes;
+        if (full < take) {
+            const std::size_t start = (done + full) * kBlockBytes;
+            size += EncodeBodyLine(data + start, end_bytes - start, out + size);
+        }
+        m_outBuffer->Advance(size);
+        done += take;
+        lines_in_part += static_cast<std::int64_t>(take);
+    }
+    return true;
+}
+
 bool EncodeRun::FinishOutput() {
+    if (!Flush()) return false;
     const std::string path = m_output.Path();
     if (auto error = m_output.Commit()) {
         Fail(texts::kCouldNotWrite, *error);
@@ -85,8 +135,17 @@ bool EncodeRun::OpenNextPart() {
 
 void EncodeRun::RunEncode() {
     const std::size_t chunk = m_options.chunk_lines;
+    // Blocks encoded between two writes: about a read block of text, at most a chunk.
+    const std::size_t piece =
+        std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / kBodyLineBytes, 1, chunk);
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 44);
     m_progress.SetRange(1, total);
+
+    // The begin line and the end lines fit beside a whole piece, so a piece is never split
+    // between two writes.
+    const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
+    m_outBuffer = std::make_unique<platform::WriteBuffer>(piece * kBodyLineBytes + begin.size() +
+                                                          kEndLines.size());
 
     bool opened = false;
     if (m_partSizeKB == 0) {
@@ -98,61 +157,51 @@ void EncodeRun::RunEncode() {
     }
     if (!opened) return;
 
-    const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
-    if (!WriteOut(begin.data(), begin.size())) return;
     std::int64_t lines_in_part = 1;  // the begin line counts
+    if (!Append(begin.data(), begin.size())) return;
 
-    const LineCodec& codec = ActiveLineCodec();
-    const auto in = std::make_unique<unsigned char[]>(chunk * kBlockBytes);
-    const auto out = std::make_unique<char[]>(chunk * kBodyLineBytes);
+    const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
+    // Bytes are read to the place that matches their offset within a page (see PageBuffer);
+    // a piece never needs more than a page beyond its own size.
+    const platform::PageBuffer in(piece * kBlockBytes + platform::kPage);
+    std::uint64_t read_offset = 0;
     bool read_failed = false;
-    for (;;) {
-        // Fill the chunk, so that blocks are whole 45-byte blocks wherever the reads stop.
-        std::size_t have = 0;
-        std::optional<platform::FileError> read_error;
-        while (have < chunk * kBlockBytes) {
-            const std::size_t got = m_input.Read(in.get() + have, chunk * kBlockBytes - have, read_error);
-            if (got == 0) break;
-            have += got;
-        }
-        if (read_error) {
-            Fail(texts::kCouldNotRead, *read_error);
-            read_failed = true;
-        }
-        if (have == 0) break;
-        if (m_progress.IsCancelRequested()) {
-            m_cancelled = true;
-            break;
-        }
-        const std::size_t blocks = (have + kBlockBytes - 1) / kBlockBytes;
-        std::size_t done = 0;
-        while (done < blocks) {
-            if (m_linesPerPart > 0 && lines_in_part == m_linesPerPart) {
-                lines_in_part = 0;
-                if (!OpenNextPart()) return;
+    bool more = true;
+    while (more) {
+        // One chunk: a Cancel query after its first piece is read, then its pieces.
+        std::size_t chunk_blocks = 0;
+        while (chunk_blocks < chunk) {
+            // Fill the piece, so that blocks are whole 45-byte blocks wherever the reads stop.
+            const std::size_t want = std::min(piece, chunk - chunk_blocks) * kBlockBytes;
+            auto* data =
+                reinterpret_cast<unsigned char*>(in.data()) + read_offset % platform::kPage;
+            std::size_t have = 0;
+            std::optional<platform::FileError> read_error;
+            while (have < want) {
+                const std::size_t got = m_input.Read(data + have, want - have, read_error);
+                if (got == 0) break;
+                have += got;
             }
-            std::size_t take = blocks - done;
-            if (m_linesPerPart > 0) {
-                take = std::min<std::size_t>(take, static_cast<std::size_t>(m_linesPerPart - lines_in_part));
+            read_offset += have;
+            if (read_error) {
+                Fail(texts::kCouldNotRead, *read_error);
+                read_failed = true;
             }
-            // Whole blocks in bulk; a short last block the reference way.
-            const std::size_t end_bytes = std::min(have, (done + take) * kBlockBytes);
-            const std::size_t full = (end_bytes - done * kBlockBytes) / kBlockBytes;
-            codec.encode_blocks(in.get() + done * kBlockBytes, full, out.get());
-            std::size_t size = full * kBodyLineBytes;
-            if (full < take) {
-                const std::size_t start = (done + full) * kBlockBytes;
-                size += EncodeBodyLine(in.get() + start, end_bytes - start, out.get() + size);
+            more = have == want && !read_failed;  // a short piece is the end of the input
+            if (have == 0) break;
+            if (chunk_blocks == 0 && m_progress.IsCancelRequested()) {
+                m_cancelled = true;
+                more = false;
+                break;
             }
-            if (!WriteOut(out.get(), size)) return;
-            done += take;
-            lines_in_part += static_cast<std::int64_t>(take);
+            if (!EncodePiece(codec, data, have, lines_in_part)) return;
+            chunk_blocks += (have + kBlockBytes - 1) / kBlockBytes;
+            if (!more) break;
         }
-        m_progress.StepIt(static_cast<std::int64_t>(blocks));
-        if (read_failed) break;
+        if (chunk_blocks > 0) m_progress.StepIt(static_cast<std::int64_t>(chunk_blocks));
     }
 
-    if (!WriteOut(kEndLines.data(), kEndLines.size())) return;
+    if (!Append(kEndLines.data(), kEndLines.size())) return;
     if (!FinishOutput()) return;
     if (m_cancelled || read_failed) {
         const char* why = m_cancelled ? "encoding was cancelled" : "the file could not be read to its end";

@@ -3,17 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "platform/write_buffer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 
 namespace tavrel {
+
+struct LineCodec;
 
 // The largest part size in kilobytes whose byte count fits a signed 32-bit number.
 inline constexpr std::int64_t kMaxPartSizeKB = 2097151;
@@ -53,6 +57,14 @@ private:
     bool OpenNextPart();
     bool OpenOutput(const std::string& name);
     bool WriteOut(const char* data, std::size_t size);
+    // Writes what the output buffer holds, with one call.
+    bool Flush();
+    // Puts bytes into the output buffer, flushing it first when they don't fit.
+    bool Append(const char* data, std::size_t size);
+    // Encodes `have` bytes (whole blocks and perhaps one short last block) into the output,
+    // moving to the next part file wherever the current one is full.
+    bool EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
+                     std::int64_t& lines_in_part);
     bool FinishOutput();
     void Fail(const char* what, platform::FileError error);
 
@@ -64,6 +76,7 @@ private:
     std::vector<platform::FileIdentity> m_protect;
     RunOptions m_options;
     platform::OutputFile m_output;
+    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunEncode
 };
 
 }  // namespace tavrel

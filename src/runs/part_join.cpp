@@ -19,7 +19,7 @@ std::optional<std::string> BindFile::Create(const std::string& folder) {
     }
     m_size = 0;
     m_parts.clear();
-    if (!m_buffer) m_buffer = std::make_unique<char[]>(kCopyBlock);
+    if (!m_buffer.data()) m_buffer = platform::PageBuffer(kCopyBlock);
     return std::nullopt;
 }
 
@@ -31,10 +31,10 @@ std::optional<std::string> BindFile::Append(const std::string& part_path) {
     if (auto identity = part.Identity()) m_parts.push_back(*identity);
     for (;;) {
         std::optional<platform::FileError> read_error;
-        const std::size_t got = part.Read(m_buffer.get(), kCopyBlock, read_error);
+        const std::size_t got = part.Read(m_buffer.data(), kCopyBlock, read_error);
         if (read_error) return std::string(texts::kCouldNotRead) + read_error->Describe();
         if (got == 0) break;
-        if (auto error = m_file.Write(m_buffer.get(), got)) {
+        if (auto error = m_file.Write(m_buffer.data(), got)) {
             return std::string(texts::kCouldNotWrite) + error->Describe();
         }
         m_size += got;

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/page_buffer.h"
 
 namespace tavrel {
 
@@ -33,7 +33,7 @@ private:
     platform::File m_file;
     std::uint64_t m_size = 0;
     std::vector<platform::FileIdentity> m_parts;
-    std::unique_ptr<char[]> m_buffer;
+    platform::PageBuffer m_buffer;  // reads land at their offset's place in a page
 };
 
 }  // namespace tavrel

@@ -1,0 +1,137 @@
+// Every line codec path this machine supports, against memcpy, on a buffer that stays in the
+// caches (64 KiB) and one that does not (64 MiB). Bytes per second count the input: the
+// file's bytes for encode, the text's characters (line ends included) for decode.
+//
+// Every buffer starts on a page boundary: glibc's memcpy of a few KiB and more uses a string
+// instruction that runs at a twentieth of its speed on this processor when source and
+// destination sit 1..31 bytes apart within a page, which separate heap blocks easily do.
+//
+// Run with --benchmark_repetitions=N: besides the mean and median, the "max" row gives the
+// best repetition's rate, the fairer figure on a machine shared with other work.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/line_codec.h"
+#include "codec/uu_format.h"
+#include "platform/page_buffer.h"
+
+namespace {
+
+using tavrel::kBlockBytes;
+using tavrel::kBodyLineBytes;
+
+constexpr std::size_t kSmall = std::size_t{64} << 10;
+constexpr std::size_t kLarge = std::size_t{64} << 20;
+
+std::string SizeName(std::size_t size) {
+    return size >= (std::size_t{1} << 20) ? std::to_string(size >> 20) + "MiB"
+                                          : std::to_string(size >> 10) + "KiB";
+}
+
+using Buffer = tavrel::platform::PageBuffer;
+
+Buffer RandomBytes(std::size_t size) {
+    std::mt19937_64 gen(42);
+    Buffer bytes(size);
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t word = gen();
+        std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, size - i));
+    }
+    return bytes;
+}
+
+// A buffer of `size` bytes, each page written once so that no first touch falls in the timing.
+Buffer Touched(std::size_t size) {
+    Buffer buffer(size);
+    std::memset(buffer.data(), 0, size);
+    return buffer;
+}
+
+const unsigned char* Bytes(const Buffer& buffer) {
+    return reinterpret_cast<const unsigned char*>(buffer.data());
+}
+
+void Encode(benchmark::State& state, const tavrel::LineCodec* codec, std::size_t size) {
+    const std::size_t blocks = size / kBlockBytes;
+    const Buffer src = RandomBytes(blocks * kBlockBytes);
+    const Buffer dst = Touched(blocks * kBodyLineBytes);
+    for (auto _ : state) {
+        codec->encode_blocks(Bytes(src), blocks, dst.data());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+
+void Decode(benchmark::State& state, const tavrel::LineCodec* codec, std::size_t size, bool crlf) {
+    const std::size_t line_size = kBodyLineBytes + (crlf ? 1 : 0);
+    const std::size_t lines = size / line_size;
+    const Buffer bytes = RandomBytes(lines * kBlockBytes);
+    const Buffer encoded(lines * kBodyLineBytes);
+    tavrel::ScalarLineCodec().encode_blocks(Bytes(bytes), lines, encoded.data());
+    const Buffer text(lines * line_size);
+    for (std::size_t i = 0; i < lines; ++i) {
+        char* line = text.data() + i * line_size;
+        std::memcpy(line, encoded.data() + i * kBodyLineBytes, kBodyLineBytes - 1);
+        if (crlf) line[kBodyLineBytes - 1] = '\r';
+        line[line_size - 1] = '\n';
+    }
+    const Buffer dst = Touched(lines * kBlockBytes);
+    auto* out = reinterpret_cast<unsigned char*>(dst.data());
+    for (auto _ : state) {
+        std::size_t consumed = 0;
+        const std::size_t done =
+            codec->decode_lines(text.data(), text.size(), lines, out, &consumed);
+        if (done != lines) state.SkipWithError("a line was not decoded");
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void Memcpy(benchmark::State& state, std::size_t size) {
+    const Buffer src = RandomBytes(size);
+    const Buffer dst = Touched(size);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), size);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+double Largest(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
+void Register(const std::string& name, auto function, auto... args) {
+    benchmark::RegisterBenchmark(name.c_str(), function, args...)
+        ->ComputeStatistics("max", Largest);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const std::size_t size : {kSmall, kLarge}) {
+        const std::string at = "/" + SizeName(size);
+        Register("memcpy" + at, Memcpy, size);
+        for (const tavrel::LineCodec* codec : tavrel::AllLineCodecs()) {
+            if (!codec->supported()) continue;
+            const std::string name = codec->name;
+            Register("encode/" + name + at, Encode, codec, size);
+            Register("decode_lf/" + name + at, Decode, codec, size, false);
+            Register("decode_crlf/" + name + at, Decode, codec, size, true);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "platform/page_buffer.h"
+
+#include <new>
+
+namespace tavrel::platform {
+
+PageBuffer::PageBuffer(std::size_t size)
+    : data_(static_cast<char*>(::operator new (size == 0 ? 1 : size, std::align_val_t{kPage}))),
+      size_(size) {}
+
+void PageBuffer::Release::operator()(char* p) const {
+    ::operator delete (p, std::align_val_t{kPage});
+}
+
+}  // namespace tavrel::platform
