@@ -4,6 +4,7 @@
 //
 //   gui_run_bench encode|decode FILE OUTPUT_FOLDER
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <chrono>
 #include <cstdio>
@@ -20,10 +21,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    // A window that has drawn text already, as the main window has by the time a user picks a
+    // command, so that the fonts are loaded before the clock starts.
     QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("Encoding /home/user/photo.jpg"), &window));
     window.resize(640, 480);
     window.show();
     QApplication::processEvents();
+    window.grab();
 
     const std::string path = argv[2];
     const std::string folder = argv[3];
