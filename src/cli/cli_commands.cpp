@@ -59,10 +59,10 @@ bool FinishDecode(DecodeRun& run, LogSink& log) {
     return run.m_status == 2 && run.m_warning.empty() && !run.m_error;
 }
 
-}  // namespace
-
-int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options) {
-    StdoutLog log;
+// Opens each file in turn, logs `what` and its path, and hands it to `work`, which returns
+// whether the file was done completely. Returns the exit status for them all.
+template <typename Work>
+int ForEachInput(const std::vector<std::string>& files, LogSink& log, const char* what, Work work) {
     int status = kExitOk;
     for (const std::string& path : files) {
         platform::File input;
@@ -70,36 +70,34 @@ int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& opti
             status = kExitFailed;
             continue;
         }
-        log.AddLogLine(texts::kDecoding + path);
-        TerminalProgress progress(options.progress, "Decoding");
-        DecodeRun run(input, input.Size(), OutputFolderFor(path, options), progress, IdentityList(input));
-        run.RunDecode();
-        if (!FinishDecode(run, log)) status = kExitFailed;
+        log.AddLogLine(what + path);
+        if (!work(path, input)) status = kExitFailed;
     }
     return status;
 }
 
+}  // namespace
+
+int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options) {
+    StdoutLog log;
+    return ForEachInput(files, log, texts::kDecoding, [&](const std::string& path, platform::File& input) {
+        TerminalProgress progress(options.progress, "Decoding");
+        DecodeRun run(input, input.Size(), OutputFolderFor(path, options), progress, IdentityList(input));
+        run.RunDecode();
+        return FinishDecode(run, log);
+    });
+}
+
 int EncodeFiles(const std::vector<std::string>& files, int part_size_kb, const CommonOptions& options) {
     StdoutLog log;
-    int status = kExitOk;
-    for (const std::string& path : files) {
-        platform::File input;
-        if (!OpenInput(path, input)) {
-            status = kExitFailed;
-            continue;
-        }
-        log.AddLogLine(texts::kEncoding + path);
+    return ForEachInput(files, log, texts::kEncoding, [&](const std::string& path, platform::File& input) {
         TerminalProgress progress(options.progress, "Encoding");
         EncodeRun run(input, input.Size(), part_size_kb, path, log, progress, OutputFolderFor(path, options),
                       IdentityList(input));
         run.RunEncode();
-        if (run.m_error) {
-            ReportError(run.m_error->Describe());
-            status = kExitFailed;
-        }
-        if (run.m_cancelled) status = kExitFailed;
-    }
-    return status;
+        if (run.m_error) ReportError(run.m_error->Describe());
+        return !run.m_error && !run.m_cancelled;
+    });
 }
 
 int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options) {

@@ -103,15 +103,8 @@ std::size_t DecodeLinesAvx2(const char* src, std::size_t len, std::size_t max_li
     // writes exactly dst[45 * lines, 45 * lines + 45).
     while (lines < max_lines && len - pos >= 63) {
         const char* line = src + pos;
-        std::size_t line_len = 0;
-        if (line[0] != 'M') break;
-        if (line[61] == '\n') {
-            line_len = 62;
-        } else if (line[61] == '\r' && line[62] == '\n') {
-            line_len = 63;
-        } else {
-            break;
-        }
+        const std::size_t line_len = FullLineFrame(line);
+        if (line_len == 0) break;
         // Characters 0..31 and 28..59 of the line (which start at line + 1).
         const __m256i head =
             _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 1)), space);

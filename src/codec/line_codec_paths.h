@@ -16,6 +16,16 @@ extern const LineCodec kAvx2Codec;
 // start with a whole one. Shared by the fast paths for their tails.
 std::size_t StandardLineLength(const char* src, std::size_t len);
 
+// The length (62 or 63) of the line at `line` when it starts with "M" and has its line end
+// where a full line's is, else 0; the characters between are not looked at. Reads at most
+// line[0, 63): the caller guarantees 63 readable bytes.
+inline std::size_t FullLineFrame(const char* line) {
+    if (line[0] != 'M') return 0;
+    if (line[61] == '\n') return 62;
+    if (line[61] == '\r' && line[62] == '\n') return 63;
+    return 0;
+}
+
 // The reference decode loop, which fast paths call for the lines they leave.
 std::size_t DecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,
                               unsigned char* dst, std::size_t* consumed);

@@ -95,15 +95,8 @@ std::size_t DecodeLinesSsse3(const char* src, std::size_t len, std::size_t max_l
     // writes exactly dst[45 * lines, 45 * lines + 45).
     while (lines < max_lines && len - pos >= 63) {
         const char* line = src + pos;
-        std::size_t line_len = 0;
-        if (line[0] != 'M') break;
-        if (line[61] == '\n') {
-            line_len = 62;
-        } else if (line[61] == '\r' && line[62] == '\n') {
-            line_len = 63;
-        } else {
-            break;
-        }
+        const std::size_t line_len = FullLineFrame(line);
+        if (line_len == 0) break;
         // Characters 0..15, 16..31, 32..47 and 44..59 of the line (which start at line + 1).
         const Values v0 =
             CharsToValues(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 1)));
