@@ -106,6 +106,7 @@ void EncodeRun::RunEncode() {
     const auto in = std::make_unique<unsigned char[]>(chunk * kBlockBytes);
     const auto out = std::make_unique<char[]>(chunk * kBodyLineBytes);
     bool read_failed = false;
+    std::uint64_t read_total = 0;
     for (;;) {
         // Fill the chunk, so that blocks are whole 45-byte blocks wherever the reads stop.
         std::size_t have = 0;
@@ -119,6 +120,7 @@ void EncodeRun::RunEncode() {
             Fail(texts::kCouldNotRead, *read_error);
             read_failed = true;
         }
+        read_total += have;
         if (have == 0) break;
         if (m_progress.IsCancelRequested()) {
             m_cancelled = true;
@@ -151,11 +153,20 @@ void EncodeRun::RunEncode() {
         m_progress.StepIt(static_cast<std::int64_t>(blocks));
         if (read_failed) break;
     }
+    // A file that ends before the size it had at the start was cut short by another program
+    // while it was read: the text holds only what was there to read.
+    const bool shrank = !m_cancelled && !read_failed && read_total < m_inputSize;
+    if (shrank) {
+        Fail(texts::kCouldNotRead,
+             platform::FileError{m_sourcePath, 0, "the file became shorter while it was read"});
+    }
 
     if (!WriteOut(kEndLines.data(), kEndLines.size())) return;
     if (!FinishOutput()) return;
-    if (m_cancelled || read_failed) {
-        const char* why = m_cancelled ? "encoding was cancelled" : "the file could not be read to its end";
+    if (m_cancelled || read_failed || shrank) {
+        const char* why = m_cancelled ? "encoding was cancelled"
+                          : shrank    ? "the file became shorter while it was read"
+                                      : "the file could not be read to its end";
         m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName + " holds only part of " +
                          platform::FileNameOf(m_sourcePath) + ".");
     } else {
