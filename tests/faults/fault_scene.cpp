@@ -222,7 +222,12 @@ void Scene::WriteInputs() {
         WriteFile(inputs.front(), data_);
         return;
     }
-    const std::string text = EncodedText(DataName(), data_);
+    std::string text = EncodedText(DataName(), data_);
+    if (size_ == DataSize::kSmall) {
+        // A begin line too long to be one, which a decode skips piece by piece, asking for
+        // Cancel as it goes.
+        text = "begin 644 " + std::string(70000, 'x') + "\n" + text;
+    }
     if (op_ == Op::kDecode) {
         WriteFile(inputs.front(), text);
         return;

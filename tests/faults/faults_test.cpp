@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -253,13 +253,23 @@ Decoded DecodeText(const Scene& scene, std::string text) {
     return decoded;
 }
 
+// A numbered part: photo01.uue, photo02.uue, ... photo100.uue.
+bool IsPartName(const std::string& path) {
+    const std::string head = "work/photo", tail = ".uue";
+    if (path.size() < head.size() + 2 + tail.size() || path.compare(0, head.size(), head) != 0 ||
+        path.compare(path.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    const std::string number = path.substr(head.size(), path.size() - head.size() - tail.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool IsOutput(Op op, const std::string& path) {
-    static const std::regex part("work/photo[0-9]{2,}\\.uue");
     switch (op) {
         case Op::kEncode:
             return path == "work/photo.uue";
         case Op::kEncodeParts:
-            return std::regex_match(path, part);
+            return IsPartName(path);
         case Op::kDecode:
             return path == "work/decoded.bin";
         case Op::kJoin:
@@ -370,7 +380,11 @@ void CancelAtEveryStep(Op op) {
         setup.progress = &counter;
         ExpectTold(RunInProcess(scene, setup), "");
         queries = counter.Queries();
-        ASSERT_GT(queries, 10);
+        // A chunk of one line is at most 80 characters and a line end: the run asks at least
+        // that often, however long its lines.
+        std::uint64_t input_bytes = 0;
+        for (const std::string& input : scene.Inputs()) input_bytes += ReadFile(input)->size();
+        ASSERT_GE(static_cast<std::uint64_t>(queries), input_bytes / 82);
     }
     for (std::int64_t k = 1; k <= queries + 1 && !::testing::Test::HasFailure(); ++k) {
         SCOPED_TRACE("Cancel at query " + std::to_string(k) + " of " + std::to_string(queries));
