@@ -346,14 +346,13 @@ void ExpectNoDamage(const Scene& scene, const Snapshot& before, const Outcome& o
     }
     const Decoded decoded = DecodeText(scene, text);
     EXPECT_EQ(decoded.name, scene.DataName());
-    const bool whole = !outcome.failed && !outcome.killed && !outcome.cancelled;
-    if (whole) {
-        EXPECT_EQ(decoded.status, 2);
-        EXPECT_TRUE(decoded.bytes == scene.Data())
-            << "the text does not decode to the data, and no one was told";
-    } else {
-        EXPECT_EQ(scene.Data().compare(0, decoded.bytes.size(), decoded.bytes), 0)
-            << "the text does not decode to a beginning of the data";
+    if (decoded.status == 2 && decoded.bytes == scene.Data()) return;
+    EXPECT_EQ(scene.Data().compare(0, decoded.bytes.size(), decoded.bytes), 0)
+        << "the text does not decode to a beginning of the data";
+    if (reported) {
+        EXPECT_TRUE(outcome.failed)
+            << "the text holds only part of the data, and no one was told:\n"
+            << outcome.messages;
     }
 }
 
