@@ -51,7 +51,7 @@ peak() {
 cancel() {
     local kind=$1 mode=$2 file=$3
     local line
-    line=$("$probe" "$mode" "$file" "$work/out" 1 | head -1)
+    line=$("$probe" "$mode" "$file" "$work/out" 1 | grep '^mode=')
     printf '%-34s %s\n' "$kind" "$line"
     local delay
     delay=$(sed -n 's/.*stop_delay_ms=\([0-9.]*\).*/\1/p' <<<"$line")
