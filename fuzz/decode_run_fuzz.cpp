@@ -49,6 +49,7 @@ void CheckComplete(const DecodeRun& run, const ReferenceDecode& ref, bool read_f
     FUZZ_CHECK(run.m_created.size() == ref.outputs.size());
     std::map<std::string, std::string> expected;
     for (std::size_t i = 0; i < ref.outputs.size(); ++i) {
+        FUZZ_CHECK(ref.outputs[i].name.find('/') == std::string::npos);
         FUZZ_CHECK(run.m_created[i] == out + "/" + ref.outputs[i].name);
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
