@@ -66,6 +66,16 @@ bool DecodeRun::FinishOutput() {
     return true;
 }
 
+// A begin line's name opens its section; a line without a name is skipped. False when the
+// output can't be opened.
+bool DecodeRun::StartSection(const std::optional<std::string>& name) {
+    if (!name) return true;
+    if (!OpenOutput(*name)) return false;
+    m_status = 1;
+    m_inside = true;
+    return true;
+}
+
 // A line inside a section: the end marker, a body line, or one to skip.
 bool DecodeRun::ProcessLine(std::string_view piece) {
     const std::string_view line = LineText(piece);
@@ -93,7 +103,9 @@ int DecodeRun::RunDecode() {
     m_progress.SetRange(1, total);
 
     bool stopped = false;  // a file error ended the run
-    std::string begin_line;
+    std::string begin_line;  // a begin line longer than one piece, gathered piece by piece
+    bool gathering = false;  // the next piece continues begin_line
+    bool too_long = false;   // begin_line passed kMaxBeginLine, so it is not a begin line
     while (!stopped) {
         if (reader.AtEnd()) break;
         if (m_progress.IsCancelRequested()) {
@@ -129,25 +141,36 @@ int DecodeRun::RunDecode() {
             std::string_view piece;
             if (!reader.ReadLine(piece)) break;
             ++lines;
-            if (!m_inside) {
-                const std::string_view line = LineText(piece);
-                if (!IsBeginLine(line)) continue;
-                bool whole = true;
-                std::string_view full = line;
-                if (reader.LastLineWasCut()) {
-                    // A begin line is read whole, however long its name.
-                    begin_line.assign(piece);
-                    whole = reader.ReadRestOfLine(begin_line, kMaxBeginLine);
-                    full = LineText(begin_line);
+            if (gathering) {
+                // The rest of a long begin line comes piece by piece, each counted as a line,
+                // so that Cancel is asked for however long the line is.
+                if (begin_line.size() + piece.size() > kMaxBeginLine) {
+                    too_long = true;
+                } else if (!too_long) {
+                    begin_line.append(piece);
                 }
-                const auto name = whole ? BeginLineName(full) : std::nullopt;
-                if (!name) continue;
-                if (!OpenOutput(*name)) {
+                if (reader.LastLineWasCut()) continue;
+                gathering = false;
+                if (!StartSection(too_long ? std::nullopt : BeginLineName(LineText(begin_line)))) {
                     stopped = true;
                     break;
                 }
-                m_status = 1;
-                m_inside = true;
+                continue;
+            }
+            if (!m_inside) {
+                const std::string_view line = LineText(piece);
+                if (!IsBeginLine(line)) continue;
+                if (reader.LastLineWasCut()) {
+                    // A begin line is read whole, however long its name.
+                    begin_line.assign(piece);
+                    gathering = true;
+                    too_long = false;
+                    continue;
+                }
+                if (!StartSection(BeginLineName(line))) {
+                    stopped = true;
+                    break;
+                }
                 continue;
             }
             if (!ProcessLine(piece)) {
@@ -158,6 +181,10 @@ int DecodeRun::RunDecode() {
         m_progress.StepIt(static_cast<std::int64_t>(lines));
     }
 
+    if (gathering && !stopped && !m_cancelled) {
+        // The text ended inside a long begin line, which is then its last line.
+        stopped = !StartSection(too_long ? std::nullopt : BeginLineName(LineText(begin_line)));
+    }
     if (!stopped && reader.Error()) Fail(texts::kCouldNotRead, *reader.Error());
 
     if (m_inside && !stopped) {

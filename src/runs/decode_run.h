@@ -43,6 +43,7 @@ public:
     bool m_cancelled = false;
 
 private:
+    bool StartSection(const std::optional<std::string>& name);
     bool ProcessLine(std::string_view piece);
     bool OpenOutput(const std::string& name);
     bool FlushOutput();

@@ -32,7 +32,9 @@ std::string EncodeOutputName(const std::string& source_path, int part_number);
 
 class EncodeRun {
 public:
-    // `input` is read from where it stands to its end; `input_size` sizes the progress range.
+    // `input` is read from where it stands to its end; `input_size` is what it holds from there
+    // (0 when unknown): it sizes the progress range, and an input that ends before it was cut
+    // short while it was read, which the run reports.
     // `source_path` names the outputs and the begin line. Outputs go into `output_folder`
     // ("" is the current folder); `protect` names the files being read, which no output may
     // replace. The part size must have passed CheckPartSize.

@@ -28,7 +28,13 @@ std::optional<std::string> BindFile::Append(const std::string& part_path) {
     if (auto error = platform::File::OpenRead(part_path, part)) {
         return std::string(texts::kCouldNotOpen) + error->Describe();
     }
+    return Append(part);
+}
+
+std::optional<std::string> BindFile::Append(platform::File& part) {
     if (auto identity = part.Identity()) m_parts.push_back(*identity);
+    const std::uint64_t expected = part.Size();
+    std::uint64_t copied = 0;
     for (;;) {
         std::optional<platform::FileError> read_error;
         const std::size_t got = part.Read(m_buffer.data(), kCopyBlock, read_error);
@@ -38,6 +44,13 @@ std::optional<std::string> BindFile::Append(const std::string& part_path) {
             return std::string(texts::kCouldNotWrite) + error->Describe();
         }
         m_size += got;
+        copied += got;
+    }
+    if (copied < expected) {
+        // Another program cut the part short while it was read: the join would miss the lines
+        // that were cut, and its decode would look complete.
+        const platform::FileError error{part.Path(), 0, "it became shorter while it was read"};
+        return std::string(texts::kCouldNotRead) + error.Describe();
     }
     return std::nullopt;
 }

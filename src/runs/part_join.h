@@ -20,6 +20,9 @@ public:
     // Appends the whole of the part at `part_path`. On failure, the text for the user; what
     // was joined must then not be decoded.
     std::optional<std::string> Append(const std::string& part_path);
+    // The same for a part that is already open and not yet read. A part that ends before the
+    // size it had when this began was cut short under the join, and is a failure.
+    std::optional<std::string> Append(platform::File& part);
     // Goes back to the start for reading.
     std::optional<std::string> Rewind();
     void Close() { (void)m_file.Close(); }

@@ -1,0 +1,85 @@
+#include "reference_decode.h"
+
+#include <climits>
+#include <optional>
+
+#include "codec/uu_format.h"
+#include "fuzz_support.h"
+
+namespace tavrel::fuzz {
+
+namespace {
+
+// A begin line longer than this, counted whole, is not a begin line.
+constexpr std::size_t kLongestBeginLine = 64 * 1024;
+
+// The name a begin line gives, by the rule as stated: after the keyword and the mode, the
+// rest of the line with its trailing blanks trimmed, then what follows its last '\\', '/' or
+// ':'; none when there are fewer than three tokens or the name is empty, "." or "..".
+// Written apart from the codec's own BeginLineName, so that the two are judged against
+// each other.
+std::optional<std::string> ReferenceBeginName(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const std::size_t keyword_end = line.find_first_of(kBlanks);
+    if (keyword_end == std::string_view::npos) return std::nullopt;
+    const std::size_t mode = line.find_first_not_of(kBlanks, keyword_end);
+    if (mode == std::string_view::npos) return std::nullopt;
+    const std::size_t mode_end = line.find_first_of(kBlanks, mode);
+    if (mode_end == std::string_view::npos) return std::nullopt;
+    const std::size_t first = line.find_first_not_of(kBlanks, mode_end);
+    if (first == std::string_view::npos) return std::nullopt;
+    std::string name(line.substr(first, line.find_last_not_of(kBlanks) + 1 - first));
+    const std::size_t cut = name.find_last_of("\\/:");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+ReferenceDecode DecodeReference(std::string_view text) {
+    ReferenceDecode result;
+    bool inside = false;
+    ReferenceOutput current;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const ReferencePiece piece = ReferenceNextPiece(text, pos);
+        pos = piece.next;
+        const std::string_view line = LineText(piece.text);
+        if (!inside) {
+            if (!IsBeginLine(line)) continue;
+            std::string whole_line(piece.text);
+            if (piece.cut) {
+                const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
+                whole_line.append(text.substr(pos, end.end - pos));
+                pos = end.next;
+            }
+            if (whole_line.size() > kLongestBeginLine) continue;
+            const auto name = ReferenceBeginName(LineText(whole_line));
+            if (!name) continue;
+            if (name->size() > NAME_MAX) {
+                result.name_too_long = true;
+                return result;
+            }
+            current = ReferenceOutput{*name, {}, false};
+            inside = true;
+            result.status = 1;
+            continue;
+        }
+        if (IsEndMarker(line)) {
+            current.complete = true;
+            result.outputs.push_back(current);
+            inside = false;
+            result.status = 2;
+            continue;
+        }
+        unsigned char bytes[64];
+        const int n = DecodeBodyLine(line, bytes);
+        if (n > 0)
+            current.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+    }
+    if (inside) result.outputs.push_back(current);
+    return result;
+}
+
+}  // namespace tavrel::fuzz

@@ -1,0 +1,25 @@
+// A plain decode of a whole text held in memory, written straight from the line rules and the
+// line functions of the format: the oracle that the decode run is judged against.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel::fuzz {
+
+struct ReferenceOutput {
+    std::string name;
+    std::string bytes;
+    bool complete = false;  // ended by its end marker
+};
+
+struct ReferenceDecode {
+    std::vector<ReferenceOutput> outputs;  // in the order they are finished
+    int status = 0;                        // as the run's m_status
+    bool name_too_long = false;            // the run must stop: the system refuses the name
+};
+
+ReferenceDecode DecodeReference(std::string_view text);
+
+}  // namespace tavrel::fuzz

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, in build-fuzz/) and runs each of them.
+#
+#   tools/fuzz.sh --runs N [TARGET...]     N executions each, fixed seed, fresh corpus (./test)
+#   tools/fuzz.sh --time SECONDS [TARGET...]  that long each; the corpus grows in
+#                                             build-fuzz/corpus/TARGET across runs
+#
+# Seeds: fuzz/seeds/TARGET, fuzz/regressions/TARGET, and for the targets that read texts the
+# shared corpus of foreign inputs (read where it lies, never copied). Findings are written to
+# build-fuzz/findings/TARGET/. Prints executions and findings per target; exits 1 on a finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/setup.sh
+
+mode=${1:-}
+amount=${2:-}
+if [[ ( $mode != --runs && $mode != --time ) || ! $amount =~ ^[0-9]+$ ]]; then
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+fi
+shift 2
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec round_trip)
+
+corpus_dir=$(cd .. && pwd)/shared/corpus
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVREL_FUZZ=ON -DTAVREL_GUI=OFF -DTAVREL_TESTS=OFF -DTAVREL_CORPUS_DIR="$corpus_dir" >/dev/null
+cmake --build "$build" --target "${targets[@]/#/fuzz_}" -- -j"$(nproc)" | grep -v '^\[' || true
+
+status=0
+total_runs=0
+printf '%-12s %12s %8s %9s\n' target executions seconds findings
+for target in "${targets[@]}"; do
+    findings=$build/findings/$target
+    mkdir -p "$findings"
+    seeds=(fuzz/seeds/"$target")
+    [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
+    case $target in
+        decode_run | line_reader) [ -d "$corpus_dir" ] && seeds+=("$corpus_dir") ;;
+    esac
+    if [ "$mode" = --runs ]; then
+        work=$build/corpus-short/$target
+        rm -rf "$work"
+        limits=(-runs="$amount" -seed=1 -max_len=8192)
+    else
+        work=$build/corpus/$target
+        limits=(-max_total_time="$amount")
+    fi
+    mkdir -p "$work"
+    log=$build/fuzz-$target.log
+    before=$(find "$findings" -type f | wc -l)
+    start=$(date +%s)
+    set +e
+    "$build/fuzz/fuzz_$target" "${limits[@]}" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$work" "${seeds[@]}" >"$log" 2>&1
+    code=$?
+    set -e
+    seconds=$(($(date +%s) - start))
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    runs=${runs:-0}
+    total_runs=$((total_runs + runs))
+    found=$(($(find "$findings" -type f | wc -l) - before))
+    printf '%-12s %12s %8s %9s\n' "$target" "$runs" "$seconds" "$found"
+    if [ $code -ne 0 ] || [ "$found" -ne 0 ]; then
+        status=1
+        echo "--- $target failed (exit $code); the end of $log:"
+        tail -n 30 "$log"
+    fi
+done
+echo "executions in all: $total_runs"
+exit $status
