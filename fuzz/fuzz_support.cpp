@@ -116,6 +116,11 @@ ReferencePiece ReferenceNextPiece(std::string_view text, std::size_t pos) {
         ++len;
     }
     ReferencePiece piece{text.substr(pos, len), false, pos + len};
+    // A piece of 80 characters ends there: what follows, even a line end, is the next piece.
+    if (len == 80) {
+        piece.cut = true;
+        return piece;
+    }
     if (piece.next == text.size()) return piece;
     if (text[piece.next] == '\n') {
         ++piece.next;
