@@ -149,11 +149,24 @@ std::optional<FileError> OutputFile::Commit() {
     };
     if (auto refused = CheckTarget()) return fail(*refused);
     if (temp_name_.empty()) {
-        // Link the unnamed file under a fresh temporary name, then move it over the target:
-        // a rename replaces the name in one step and never follows a link at the target.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        // A free name takes the unnamed file in one step, so no moment exists at which a
+        // killed process would leave anything but the finished file.
+        if (::linkat(AT_FDCWD, proc.c_str(), dir_fd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+                const FileError error = ErrorFromErrno(path_, errno);
+                ::unlinkat(dir_fd_, name_.c_str(), 0);
+                return fail(error);
+            }
+            ::close(std::exchange(dir_fd_, -1));
+            return std::nullopt;
+        }
+        if (errno != EEXIST) return fail(ErrorFromErrno(path_, errno));
+        // The name is taken by a regular file (CheckTarget refused anything else): link the
+        // unnamed file under a fresh temporary name, then move it over the target. A rename
+        // replaces the name in one step and never follows a link at the target.
         std::string temp;
         int linked = -1;
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
             temp = TemporaryName();
             linked = ::linkat(AT_FDCWD, proc.c_str(), dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW);
