@@ -122,14 +122,10 @@ ReferencePiece ReferenceNextPiece(std::string_view text, std::size_t pos) {
         return piece;
     }
     if (piece.next == text.size()) return piece;
-    if (text[piece.next] == '\n') {
-        ++piece.next;
-    } else if (text[piece.next] == '\r') {
-        ++piece.next;
-        if (piece.next < text.size() && text[piece.next] == '\n') ++piece.next;
-    } else {
-        piece.cut = true;
-    }
+    // Shorter than 80 and not at the end: a line end follows.
+    const bool carriage_return = text[piece.next] == '\r';
+    ++piece.next;
+    if (carriage_return && piece.next < text.size() && text[piece.next] == '\n') ++piece.next;
     return piece;
 }
 

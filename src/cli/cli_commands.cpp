@@ -45,12 +45,6 @@ bool OpenInput(const std::string& path, platform::File& file) {
     return true;
 }
 
-std::vector<platform::FileIdentity> IdentityList(const platform::File& file) {
-    std::vector<platform::FileIdentity> list;
-    if (auto identity = file.Identity()) list.push_back(*identity);
-    return list;
-}
-
 // Logs and reports the end of a decode run; true when it gave a complete file.
 bool FinishDecode(DecodeRun& run, LogSink& log) {
     if (!run.m_message.empty()) log.AddLogLine(run.m_message);
@@ -82,7 +76,7 @@ int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& opti
     StdoutLog log;
     return ForEachInput(files, log, texts::kDecoding, [&](const std::string& path, platform::File& input) {
         TerminalProgress progress(options.progress, "Decoding");
-        DecodeRun run(input, input.Size(), OutputFolderFor(path, options), progress, IdentityList(input));
+        DecodeRun run(input, input.Size(), OutputFolderFor(path, options), progress, platform::ProtectedIdentities(input));
         run.RunDecode();
         return FinishDecode(run, log);
     });
@@ -93,7 +87,7 @@ int EncodeFiles(const std::vector<std::string>& files, int part_size_kb, const C
     return ForEachInput(files, log, texts::kEncoding, [&](const std::string& path, platform::File& input) {
         TerminalProgress progress(options.progress, "Encoding");
         EncodeRun run(input, input.Size(), part_size_kb, path, log, progress, OutputFolderFor(path, options),
-                      IdentityList(input));
+                      platform::ProtectedIdentities(input));
         run.RunEncode();
         if (run.m_error) ReportError(run.m_error->Describe());
         return !run.m_error && !run.m_cancelled;

@@ -11,28 +11,29 @@
 namespace platform = tavrel::platform;
 namespace texts = tavrel::texts;
 
-namespace {
-std::vector<platform::FileIdentity> IdentityOf(const platform::File& file) {
-    std::vector<platform::FileIdentity> list;
-    if (auto identity = file.Identity()) list.push_back(*identity);
-    return list;
-}
-}  // namespace
-
 FileCommands::FileCommands(CTavrelView& view, UserDialogs& dialogs)
     : m_view(view), m_dialogs(dialogs) {}
 
 void FileCommands::OnDecode() {
     const std::vector<std::string> paths =
         m_dialogs.ChooseFiles(DecodeChooser(m_view.GetDocument().m_decodeDir));
+    ForEachChosenFile(paths, texts::kDecoding, [&](const std::string& path, platform::File& input) {
+        RunDecode(input, input.Size(), platform::FolderOf(path),
+                  platform::ProtectedIdentities(input));
+    });
+}
+
+void FileCommands::ForEachChosenFile(
+    const std::vector<std::string>& paths, const char* what,
+    const std::function<void(const std::string&, platform::File&)>& work) {
     for (const std::string& path : paths) {
         platform::File input;
         if (auto error = platform::File::OpenRead(path, input)) {
             m_dialogs.ShowMessage(texts::kCouldNotOpen + error->Describe());
             continue;
         }
-        m_view.LogLine(texts::kDecoding + path);
-        RunDecode(input, input.Size(), platform::FolderOf(path), IdentityOf(input));
+        m_view.LogLine(what + path);
+        work(path, input);
     }
 }
 
@@ -63,19 +64,14 @@ void FileCommands::OnEncodeMultipart() {
 }
 
 void FileCommands::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
-    for (const std::string& path : paths) {
-        platform::File input;
-        if (auto error = platform::File::OpenRead(path, input)) {
-            m_dialogs.ShowMessage(texts::kCouldNotOpen + error->Describe());
-            continue;
-        }
-        m_view.LogLine(texts::kEncoding + path);
+    ForEachChosenFile(paths, texts::kEncoding, [&](const std::string& path, platform::File& input) {
         CEncodeRunDialog host(input, input.Size(), part_size_kb, path, m_view.GetDocument(),
-                              platform::FolderOf(path), IdentityOf(input), &m_view, m_runOptions);
+                              platform::FolderOf(path), platform::ProtectedIdentities(input),
+                              &m_view, m_runOptions);
         host.DoModal();
         const std::string error_text = host.Run().m_errorText;
         if (!error_text.empty()) m_dialogs.ShowMessage(error_text);
-    }
+    });
 }
 
 void FileCommands::OnSetup() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ class UserDialogs;
 
 namespace tavrel::platform {
 class ByteSource;
+class File;
 struct FileIdentity;
 }  // namespace tavrel::platform
 
@@ -33,6 +35,11 @@ class FileCommands {
     // Encodes each file into its own folder; a file that can't be opened is reported and
     // skipped. part_size_kb has passed CheckPartSize.
     void EncodeFiles(const std::vector<std::string>& paths, int part_size_kb);
+    // Opens each chosen file in turn (one that can't be opened is reported and skipped), logs
+    // `what` and its path, and hands it to `work`.
+    void ForEachChosenFile(
+        const std::vector<std::string>& paths, const char* what,
+        const std::function<void(const std::string&, tavrel::platform::File&)>& work);
     // One decode run over `input`, outputs in `folder`; logs the result and any warning.
     void RunDecode(tavrel::platform::ByteSource& input, std::uint64_t size,
                    const std::string& folder, std::vector<tavrel::platform::FileIdentity> protect);

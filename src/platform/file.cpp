@@ -11,7 +11,9 @@
 
 namespace tavrel::platform {
 
-std::string FileError::Describe() const { return path + ": " + reason; }
+std::string FileError::Describe() const {
+    return path + ": " + reason;
+}
 
 FileError ErrorFromErrno(const std::string& path, int code) {
     return FileError{path, code, std::strerror(code)};
@@ -41,7 +43,8 @@ int TakeInjectedWriteFailure(std::size_t size) {
 }
 }  // namespace
 
-std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
+std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t size,
+                                          const std::string& path) {
     if (const int injected = TakeInjectedWriteFailure(size)) return ErrorFromErrno(path, injected);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
@@ -85,7 +88,9 @@ std::optional<FileError> File::OpenRead(const std::string& path, File& file) {
     return std::nullopt;
 }
 
-File File::FromDescriptor(int fd, std::string path, bool owned) { return File(fd, std::move(path), owned); }
+File File::FromDescriptor(int fd, std::string path, bool owned) {
+    return File(fd, std::move(path), owned);
+}
 
 std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>& error) {
     for (;;) {
@@ -118,6 +123,12 @@ std::optional<FileIdentity> File::Identity() const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::vector<FileIdentity> ProtectedIdentities(const File& file) {
+    std::vector<FileIdentity> list;
+    if (auto identity = file.Identity()) list.push_back(*identity);
+    return list;
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -32,14 +33,14 @@ struct FileIdentity {
 
 // Anything that hands out bytes in order: a file, standard input, a test's pieces.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Reads up to `size` bytes; 0 at the end. Sets `error` and returns 0 on failure.
     virtual std::size_t Read(void* buffer, std::size_t size, std::optional<FileError>& error) = 0;
 };
 
 class File : public ByteSource {
-public:
+  public:
     File() = default;
     ~File() override;
     File(File&& other) noexcept;
@@ -64,7 +65,7 @@ public:
     int Descriptor() const { return fd_; }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     File(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
     int fd_ = -1;
     std::string path_;
@@ -74,13 +75,18 @@ private:
 // The identity of the file at a path, not following a final symbolic link.
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
+// The open file as a list of files that a run's outputs must never replace (empty when its
+// identity can't be read, as for some pipes).
+std::vector<FileIdentity> ProtectedIdentities(const File& file);
+
 // For tests: make every write through this layer fail with `code` once `bytes` more bytes
 // have been written (negative: never). Applies to File::Write and OutputFile::Write.
 void InjectWriteFailureForTesting(std::int64_t bytes, int code);
 
 namespace detail {
 // Writes all of it to a descriptor, retrying short writes; honours the injected failure.
-std::optional<FileError> WriteAll(int fd, const void* data, std::size_t size, const std::string& path);
+std::optional<FileError> WriteAll(int fd, const void* data, std::size_t size,
+                                  const std::string& path);
 }  // namespace detail
 
 }  // namespace tavrel::platform

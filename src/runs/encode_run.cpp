@@ -202,17 +202,15 @@ void EncodeRun::RunEncode() {
     }
     // A file that ends before the size it had at the start was cut short by another program
     // while it was read: the text holds only what was there to read.
+    constexpr const char* kShrank = "the file became shorter while it was read";
     const bool shrank = !m_cancelled && !read_failed && read_offset < m_inputSize;
-    if (shrank) {
-        Fail(texts::kCouldNotRead,
-             platform::FileError{m_sourcePath, 0, "the file became shorter while it was read"});
-    }
+    if (shrank) Fail(texts::kCouldNotRead, platform::FileError{m_sourcePath, 0, kShrank});
 
     if (!Append(kEndLines.data(), kEndLines.size())) return;
     if (!FinishOutput()) return;
     if (m_cancelled || read_failed || shrank) {
         const char* why = m_cancelled ? "encoding was cancelled"
-                          : shrank    ? "the file became shorter while it was read"
+                          : shrank    ? kShrank
                                       : "the file could not be read to its end";
         m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName + " holds only part of " +
                          platform::FileNameOf(m_sourcePath) + ".");

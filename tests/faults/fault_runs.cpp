@@ -59,12 +59,6 @@ class MisbehavingFile final : public platform::File {
     bool fired_ = false;
 };
 
-std::vector<platform::FileIdentity> IdentityOf(const platform::File& file) {
-    std::vector<platform::FileIdentity> list;
-    if (auto identity = file.Identity()) list.push_back(*identity);
-    return list;
-}
-
 void Report(Outcome& outcome, const std::string& line) {
     if (!line.empty()) outcome.messages += line + "\n";
 }
@@ -126,12 +120,12 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
     MisbehavingFile input(std::move(file), setup.input_fault);
     const std::uint64_t size = input.Size();
     if (scene.op() == Op::kDecode) {
-        return Decode(input, size, scene.Work(), IdentityOf(input), progress, setup.options);
+        return Decode(input, size, scene.Work(), platform::ProtectedIdentities(input), progress, setup.options);
     }
     TextLog log;
     const int part_kb = scene.op() == Op::kEncodeParts ? scene.PartSizeKB() : 0;
     EncodeRun run(input, size, part_kb, inputs.front(), log, progress, scene.Work(),
-                  IdentityOf(input), setup.options);
+                  platform::ProtectedIdentities(input), setup.options);
     run.RunEncode();
     outcome.messages = log.text;
     Report(outcome, run.m_errorText);
