@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         run.DoModal();
         error = run.Run().m_errorText;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!error.empty()) {
         std::fprintf(stderr, "gui_run_bench: %s\n", error.c_str());
         return 1;

@@ -30,7 +30,8 @@ TAVREL_FUZZ_TARGET(line_reader)(const std::uint8_t* data, std::size_t size) {
             // Peek and advance, as the bulk decode does.
             const std::size_t want = 1 + rng.Below(5000);
             const std::string_view view = reader.Peek(want);
-            const std::size_t least = std::min({want, block, std::size_t{4096}, delivered.size() - pos});
+            const std::size_t least =
+                std::min({want, block, std::size_t{4096}, delivered.size() - pos});
             FUZZ_CHECK(view.size() >= least);
             FUZZ_CHECK(view == delivered.substr(pos, view.size()));
             const std::size_t step = rng.Below(view.size() + 1);

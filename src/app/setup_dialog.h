@@ -11,7 +11,7 @@ class Options;  // the "Defaults" page
 
 class CSetupSheet : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Shows `current` in the fields (each limited to 128 characters).
     CSetupSheet(const DefaultDirectories& current, QWidget* parent = nullptr);
     ~CSetupSheet() override;
@@ -21,6 +21,6 @@ public:
 
     Options* Page() const { return m_page; }
 
-private:
+  private:
     Options* m_page;
 };

@@ -17,7 +17,7 @@ namespace tavrel::cli {
 namespace {
 
 class StdoutLog final : public LogSink {
-public:
+  public:
     void AddLogLine(std::string line) override {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
@@ -25,7 +25,9 @@ public:
     }
 };
 
-void ReportError(const std::string& what) { std::fprintf(stderr, "tavrel-cli: %s\n", what.c_str()); }
+void ReportError(const std::string& what) {
+    std::fprintf(stderr, "tavrel-cli: %s\n", what.c_str());
+}
 
 std::string OutputFolderFor(const std::string& input, const CommonOptions& options) {
     if (options.output_dir) return *options.output_dir;
@@ -74,24 +76,28 @@ int ForEachInput(const std::vector<std::string>& files, LogSink& log, const char
 
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options) {
     StdoutLog log;
-    return ForEachInput(files, log, texts::kDecoding, [&](const std::string& path, platform::File& input) {
-        TerminalProgress progress(options.progress, "Decoding");
-        DecodeRun run(input, input.Size(), OutputFolderFor(path, options), progress, platform::ProtectedIdentities(input));
-        run.RunDecode();
-        return FinishDecode(run, log);
-    });
+    return ForEachInput(files, log, texts::kDecoding,
+                        [&](const std::string& path, platform::File& input) {
+                            TerminalProgress progress(options.progress, "Decoding");
+                            DecodeRun run(input, input.Size(), OutputFolderFor(path, options),
+                                          progress, platform::ProtectedIdentities(input));
+                            run.RunDecode();
+                            return FinishDecode(run, log);
+                        });
 }
 
-int EncodeFiles(const std::vector<std::string>& files, int part_size_kb, const CommonOptions& options) {
+int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
+                const CommonOptions& options) {
     StdoutLog log;
-    return ForEachInput(files, log, texts::kEncoding, [&](const std::string& path, platform::File& input) {
-        TerminalProgress progress(options.progress, "Encoding");
-        EncodeRun run(input, input.Size(), part_size_kb, path, log, progress, OutputFolderFor(path, options),
-                      platform::ProtectedIdentities(input));
-        run.RunEncode();
-        if (run.m_error) ReportError(run.m_error->Describe());
-        return !run.m_error && !run.m_cancelled;
-    });
+    return ForEachInput(
+        files, log, texts::kEncoding, [&](const std::string& path, platform::File& input) {
+            TerminalProgress progress(options.progress, "Encoding");
+            EncodeRun run(input, input.Size(), part_size_kb, path, log, progress,
+                          OutputFolderFor(path, options), platform::ProtectedIdentities(input));
+            run.RunEncode();
+            if (run.m_error) ReportError(run.m_error->Describe());
+            return !run.m_error && !run.m_cancelled;
+        });
 }
 
 int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options) {

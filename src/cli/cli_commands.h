@@ -20,7 +20,8 @@ struct CommonOptions {
 
 // Each returns kExitOk when every file was done completely, else kExitFailed.
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options);
-int EncodeFiles(const std::vector<std::string>& files, int part_size_kb, const CommonOptions& options);
+int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
+                const CommonOptions& options);
 int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options);
 
 }  // namespace tavrel::cli

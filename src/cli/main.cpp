@@ -30,17 +30,24 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::int64_t part_size = 0;
 
-    auto* decode = app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
-    decode->add_option("--output-dir", output_dir, "Folder for the decoded files (default: beside each input)");
+    auto* decode =
+        app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
+    decode->add_option("--output-dir", output_dir,
+                       "Folder for the decoded files (default: beside each input)");
     decode->add_option("FILE", files, "Uuencoded files")->required();
 
-    auto* encode = app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
-    encode->add_option("--part-size", part_size, "Size of each part file in kilobytes (0: one file)");
-    encode->add_option("--output-dir", output_dir, "Folder for the .uue files (default: beside each input)");
+    auto* encode =
+        app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
+    encode->add_option("--part-size", part_size,
+                       "Size of each part file in kilobytes (0: one file)");
+    encode->add_option("--output-dir", output_dir,
+                       "Folder for the .uue files (default: beside each input)");
     encode->add_option("FILE", files, "Files to encode")->required();
 
-    auto* multipart = app.add_subcommand("decode-multipart", "Join part files in the order given and decode them.");
-    multipart->add_option("--output-dir", output_dir, "Folder for the decoded file (default: the first part's)");
+    auto* multipart = app.add_subcommand("decode-multipart",
+                                         "Join part files in the order given and decode them.");
+    multipart->add_option("--output-dir", output_dir,
+                          "Folder for the decoded file (default: the first part's)");
     multipart->add_option("PART", files, "Part files, in order")->required();
 
     try {
@@ -54,12 +61,14 @@ int main(int argc, char** argv) {
     if (*decode) return DecodeFiles(files, common);
     if (*encode) {
         if (std::find(files.begin(), files.end(), "-") != files.end()) {
-            std::fprintf(stderr, "tavrel-cli: -: encode needs named files, since the name goes into the text\n");
+            std::fprintf(
+                stderr,
+                "tavrel-cli: -: encode needs named files, since the name goes into the text\n");
             return kExitUsage;
         }
         if (auto refused = tavrel::CheckPartSize(part_size)) {
-            std::fprintf(stderr, "tavrel-cli: --part-size %lld: %s\n", static_cast<long long>(part_size),
-                         refused->c_str());
+            std::fprintf(stderr, "tavrel-cli: --part-size %lld: %s\n",
+                         static_cast<long long>(part_size), refused->c_str());
             return kExitUsage;
         }
         return EncodeFiles(files, static_cast<int>(part_size), common);

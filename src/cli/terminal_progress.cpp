@@ -8,7 +8,8 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 }
 
-TerminalProgress::TerminalProgress(bool enabled, std::string label) : enabled_(enabled), label_(std::move(label)) {}
+TerminalProgress::TerminalProgress(bool enabled, std::string label)
+    : enabled_(enabled), label_(std::move(label)) {}
 
 TerminalProgress::~TerminalProgress() {
     if (enabled_ && shown_ >= 0) std::fputs("\r\033[K", stderr);

@@ -10,7 +10,7 @@
 namespace tavrel::cli {
 
 class TerminalProgress final : public Progress {
-public:
+  public:
     // Draws only when `enabled` (standard error is a terminal).
     TerminalProgress(bool enabled, std::string label);
     ~TerminalProgress() override;
@@ -20,7 +20,7 @@ public:
     void SetPos(std::int64_t position) override;
     bool IsCancelRequested() override { return false; }
 
-private:
+  private:
     void Draw(bool force);
 
     bool enabled_;

@@ -35,9 +35,13 @@ const LineCodec& ActiveLineCodec() {
     return chosen;
 }
 
-std::span<const LineCodec* const> AllLineCodecs() { return kAllCodecs; }
+std::span<const LineCodec* const> AllLineCodecs() {
+    return kAllCodecs;
+}
 
-const LineCodec& ScalarLineCodec() { return kScalarCodec; }
+const LineCodec& ScalarLineCodec() {
+    return kScalarCodec;
+}
 
 const LineCodec* FindLineCodec(std::string_view name) {
     for (const LineCodec* codec : kAllCodecs) {

@@ -13,7 +13,9 @@ void EncodeBlocksScalar(const unsigned char* src, std::size_t blocks, char* dst)
     }
 }
 
-bool SupportedAlways() { return true; }
+bool SupportedAlways() {
+    return true;
+}
 
 }  // namespace
 

@@ -31,9 +31,12 @@ inline void DecodeQuad(const char in[4], unsigned char out[3]) {
     const int t3 = SignedValue(in[3]);
     // Left shifts of negative values are done on unsigned to stay defined; the low bits
     // are the same as the signed arithmetic gives. Right shifts are arithmetic.
-    out[0] = static_cast<unsigned char>((static_cast<unsigned>(t0) << 2) | static_cast<unsigned>(t1 >> 4));
-    out[1] = static_cast<unsigned char>((static_cast<unsigned>(t1) << 4) | static_cast<unsigned>(t2 >> 2));
-    out[2] = static_cast<unsigned char>((static_cast<unsigned>(t2) << 6) | static_cast<unsigned>(t3));
+    out[0] = static_cast<unsigned char>((static_cast<unsigned>(t0) << 2) |
+                                        static_cast<unsigned>(t1 >> 4));
+    out[1] = static_cast<unsigned char>((static_cast<unsigned>(t1) << 4) |
+                                        static_cast<unsigned>(t2 >> 2));
+    out[2] =
+        static_cast<unsigned char>((static_cast<unsigned>(t2) << 6) | static_cast<unsigned>(t3));
 }
 
 }  // namespace
@@ -45,7 +48,9 @@ void EncodeGroup(const unsigned char in[3], char out[4]) {
     out[3] = EncodeSix(in[2] & 0x3F);
 }
 
-void DecodeGroup(const char in[4], unsigned char out[3]) { DecodeQuad(in, out); }
+void DecodeGroup(const char in[4], unsigned char out[3]) {
+    DecodeQuad(in, out);
+}
 
 std::size_t EncodeBodyLine(const unsigned char* block, std::size_t n, char* out) {
     out[0] = static_cast<char>(n + 32);
@@ -67,7 +72,9 @@ std::string_view LineText(std::string_view piece) {
     return nul == std::string_view::npos ? piece : piece.substr(0, nul);
 }
 
-bool IsBeginLine(std::string_view line) { return line.substr(0, 5) == "begin"; }
+bool IsBeginLine(std::string_view line) {
+    return line.substr(0, 5) == "begin";
+}
 
 std::optional<std::string> BeginLineName(std::string_view line) {
     std::size_t pos = 0;
@@ -92,7 +99,9 @@ std::optional<std::string> BeginLineName(std::string_view line) {
     return std::string(name);
 }
 
-bool IsEndMarker(std::string_view line) { return line.size() == 1 && line[0] == '`'; }
+bool IsEndMarker(std::string_view line) {
+    return line.size() == 1 && line[0] == '`';
+}
 
 int BodyLineCount(std::string_view line) {
     if (line.empty()) return -1;

@@ -10,7 +10,7 @@
 
 // What the document tells its view.
 class DocumentObserver {
-public:
+  public:
     virtual ~DocumentObserver() = default;
     // A line was added (or the document was renewed): take the new extent, scroll, repaint.
     virtual void OnDocumentUpdate() = 0;
@@ -23,7 +23,7 @@ struct DocSize {
 };
 
 class CTavrelDoc : public tavrel::LogSink {
-public:
+  public:
     static constexpr int kMaxLines = 100;  // the line that reaches this count pushes out the oldest
 
     // Appends a line and tells the view at once. Lines are bytes, as the runs give them.
@@ -47,7 +47,7 @@ public:
     std::string m_encodeDir;
     std::string m_decodeDir;
 
-private:
+  private:
     void UpdateExtent();
 
     std::deque<std::string> m_lines;  // oldest first

@@ -105,6 +105,8 @@ std::string_view LineReader::Peek(std::size_t want) {
     return std::string_view(buffer_.data() + pos_, end_ - pos_);
 }
 
-void LineReader::Advance(std::size_t count) { pos_ += std::min(count, end_ - pos_); }
+void LineReader::Advance(std::size_t count) {
+    pos_ += std::min(count, end_ - pos_);
+}
 
 }  // namespace tavrel::platform

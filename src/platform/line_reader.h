@@ -16,7 +16,7 @@
 namespace tavrel::platform {
 
 class LineReader {
-public:
+  public:
     static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
 
     explicit LineReader(ByteSource& source, std::size_t block_size = kDefaultBlock);
@@ -43,7 +43,7 @@ public:
 
     const std::optional<FileError>& Error() const { return error_; }
 
-private:
+  private:
     // Makes at least `want` (at most kPage) bytes available from pos_ unless the source ends
     // first.
     void Fill(std::size_t want);

@@ -15,7 +15,9 @@ namespace tavrel::platform {
 
 namespace {
 
-std::string DirOrDot(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+std::string DirOrDot(const std::string& folder) {
+    return folder.empty() ? std::string(".") : folder;
+}
 
 // A name for a visible temporary file, used only where unnamed files are not supported.
 std::string TemporaryName() {
@@ -74,7 +76,9 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+    Discard();
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -105,7 +109,8 @@ std::optional<FileError> OutputFile::CheckTarget() const {
     }
     if (S_ISLNK(st.st_mode)) return FileError{path_, 0, "is a symbolic link; it was left as it is"};
     if (S_ISDIR(st.st_mode)) return FileError{path_, 0, "is a folder"};
-    if (!S_ISREG(st.st_mode)) return FileError{path_, 0, "is not a regular file; it was left as it is"};
+    if (!S_ISREG(st.st_mode))
+        return FileError{path_, 0, "is not a regular file; it was left as it is"};
     const FileIdentity target{st.st_dev, st.st_ino};
     if (std::find(protect_.begin(), protect_.end(), target) != protect_.end()) {
         return FileError{path_, 0, "is the file being read; it would be overwritten"};
@@ -114,7 +119,8 @@ std::optional<FileError> OutputFile::CheckTarget() const {
 }
 
 std::optional<FileError> OutputFile::Create(const std::string& folder, const std::string& name,
-                                            std::span<const FileIdentity> protect, OutputFile& out) {
+                                            std::span<const FileIdentity> protect,
+                                            OutputFile& out) {
     out.Discard();
     out.path_ = JoinPath(folder, name);
     out.name_ = name;
@@ -175,7 +181,8 @@ std::optional<FileError> OutputFile::Commit() {
         if (linked != 0) return fail(ErrorFromErrno(path_, errno));
         temp_name_ = temp;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) return fail(ErrorFromErrno(path_, errno));
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+        return fail(ErrorFromErrno(path_, errno));
     if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
         return fail(ErrorFromErrno(path_, errno));
     }

@@ -16,7 +16,7 @@
 namespace tavrel::platform {
 
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile();  // discards what was not committed
     OutputFile(OutputFile&& other) noexcept;
@@ -39,7 +39,7 @@ public:
     // folder/name, as shown to the user.
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::optional<FileError> CheckTarget() const;
 
     int fd_ = -1;

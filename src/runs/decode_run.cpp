@@ -16,8 +16,9 @@ constexpr std::size_t kMaxBeginLine = 64 * 1024;
 constexpr std::size_t kLineOutput = 64;
 }  // namespace
 
-DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size, std::string output_folder,
-                     Progress& progress, std::vector<platform::FileIdentity> protect, RunOptions options)
+DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
+                     std::string output_folder, Progress& progress,
+                     std::vector<platform::FileIdentity> protect, RunOptions options)
     : m_input(input),
       m_inputSize(input_size),
       m_outputFolder(std::move(output_folder)),
@@ -102,7 +103,7 @@ int DecodeRun::RunDecode() {
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
     m_progress.SetRange(1, total);
 
-    bool stopped = false;  // a file error ended the run
+    bool stopped = false;    // a file error ended the run
     std::string begin_line;  // a begin line longer than one piece, gathered piece by piece
     bool gathering = false;  // the next piece continues begin_line
     bool too_long = false;   // begin_line passed kMaxBeginLine, so it is not a begin line
@@ -191,10 +192,11 @@ int DecodeRun::RunDecode() {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
         if (FinishOutput()) {
-            const char* why = m_cancelled ? "decoding was cancelled"
+            const char* why = m_cancelled      ? "decoding was cancelled"
                               : reader.Error() ? "the text could not be read to its end"
                                                : "the text ended before its end line";
-            m_warning = std::string(texts::kWarning) + why + "; " + m_outputName + " is incomplete.";
+            m_warning =
+                std::string(texts::kWarning) + why + "; " + m_outputName + " is incomplete.";
         }
     }
     m_output.Discard();

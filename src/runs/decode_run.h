@@ -16,7 +16,7 @@
 namespace tavrel {
 
 class DecodeRun {
-public:
+  public:
     // `input` is read from where it stands to its end; `input_size` (0 when unknown) sizes the
     // progress range. Outputs go into `output_folder` ("" is the current folder). `protect`
     // names the files being read, which no output may replace.
@@ -42,7 +42,7 @@ public:
     std::vector<std::string> m_created;
     bool m_cancelled = false;
 
-private:
+  private:
     bool StartSection(const std::optional<std::string>& name);
     bool ProcessLine(std::string_view piece);
     bool OpenOutput(const std::string& name);

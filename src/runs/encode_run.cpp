@@ -12,7 +12,8 @@ namespace tavrel {
 std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
     if (part_size_kb < 0) return "The part size can't be negative.";
     if (part_size_kb > kMaxPartSizeKB) {
-        return "The part size is too large; the largest allowed is " + std::to_string(kMaxPartSizeKB) + " K.";
+        return "The part size is too large; the largest allowed is " +
+               std::to_string(kMaxPartSizeKB) + " K.";
     }
     return std::nullopt;
 }
@@ -30,8 +31,9 @@ std::string EncodeOutputName(const std::string& source_path, int part_number) {
 }
 
 EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
-                     std::string source_path, LogSink& log, Progress& progress, std::string output_folder,
-                     std::vector<platform::FileIdentity> protect, RunOptions options)
+                     std::string source_path, LogSink& log, Progress& progress,
+                     std::string output_folder, std::vector<platform::FileIdentity> protect,
+                     RunOptions options)
     : m_sourcePath(std::move(source_path)),
       m_partSizeKB(part_size_kb),
       m_input(input),
@@ -212,8 +214,8 @@ void EncodeRun::RunEncode() {
         const char* why = m_cancelled ? "encoding was cancelled"
                           : shrank    ? kShrank
                                       : "the file could not be read to its end";
-        m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName + " holds only part of " +
-                         platform::FileNameOf(m_sourcePath) + ".");
+        m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName +
+                         " holds only part of " + platform::FileNameOf(m_sourcePath) + ".");
     } else {
         m_progress.SetPos(total);
     }

@@ -31,7 +31,7 @@ std::optional<std::string> CheckPartSize(std::int64_t part_size_kb);
 std::string EncodeOutputName(const std::string& source_path, int part_number);
 
 class EncodeRun {
-public:
+  public:
     // `input` is read from where it stands to its end; `input_size` is what it holds from there
     // (0 when unknown): it sizes the progress range, and an input that ends before it was cut
     // short while it was read, which the run reports.
@@ -55,7 +55,7 @@ public:
     std::vector<std::string> m_created;  // outputs given their names, in order (folder/name)
     bool m_cancelled = false;
 
-private:
+  private:
     bool OpenNextPart();
     bool OpenOutput(const std::string& name);
     bool WriteOut(const char* data, std::size_t size);

@@ -7,7 +7,7 @@
 namespace tavrel {
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void AddLogLine(std::string line) = 0;
 };

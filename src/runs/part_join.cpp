@@ -57,7 +57,8 @@ std::optional<std::string> BindFile::Append(platform::File& part) {
 
 std::optional<std::string> BindFile::Rewind() {
     if (::lseek(m_file.Descriptor(), 0, SEEK_SET) != 0) {
-        return std::string(texts::kCouldNotRead) + platform::ErrorFromErrno(m_file.Path(), errno).Describe();
+        return std::string(texts::kCouldNotRead) +
+               platform::ErrorFromErrno(m_file.Path(), errno).Describe();
     }
     return std::nullopt;
 }

@@ -14,7 +14,7 @@
 namespace tavrel {
 
 class BindFile {
-public:
+  public:
     // Creates the scratch file in `folder`. On failure, the text for the user.
     std::optional<std::string> Create(const std::string& folder);
     // Appends the whole of the part at `part_path`. On failure, the text for the user; what
@@ -32,7 +32,7 @@ public:
     // The parts joined so far, which a decode of the bind file must never replace.
     const std::vector<platform::FileIdentity>& PartIdentities() const { return m_parts; }
 
-private:
+  private:
     platform::File m_file;
     std::uint64_t m_size = 0;
     std::vector<platform::FileIdentity> m_parts;

@@ -7,7 +7,7 @@
 namespace tavrel {
 
 class Progress {
-public:
+  public:
     virtual ~Progress() = default;
     // The span of positions; a run sets it once, from the input's size.
     virtual void SetRange(std::int64_t lower, std::int64_t upper) = 0;
@@ -24,7 +24,7 @@ int ProgressPercent(std::int64_t lower, std::int64_t upper, std::int64_t positio
 
 // A progress that shows nothing and never cancels.
 class NoProgress final : public Progress {
-public:
+  public:
     void SetRange(std::int64_t, std::int64_t) override {}
     void StepIt(std::int64_t) override {}
     void SetPos(std::int64_t) override {}

@@ -1,8 +1,7 @@
 // tavrel-cli as a user runs it: arguments in; standard output, standard error and exit status out.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -23,9 +22,11 @@ struct CliResult {
 };
 
 // Runs tavrel-cli in `dir` with `args` (already quoted as needed) and optional standard input.
-CliResult Cli(const TempDir& dir, const std::string& args, const std::string& stdin_file = "/dev/null") {
-    const std::string command = "cd " + ShellQuote(dir.path()) + " && " + ShellQuote(TAVREL_CLI_PATH) + " " + args +
-                                " <" + ShellQuote(stdin_file) + " 2>" + ShellQuote(dir / ".stderr");
+CliResult Cli(const TempDir& dir, const std::string& args,
+              const std::string& stdin_file = "/dev/null") {
+    const std::string command = "cd " + ShellQuote(dir.path()) + " && " +
+                                ShellQuote(TAVREL_CLI_PATH) + " " + args + " <" +
+                                ShellQuote(stdin_file) + " 2>" + ShellQuote(dir / ".stderr");
     const auto result = testing::RunCommand(command);
     std::string err = ReadFile(dir / ".stderr");
     ::unlink((dir / ".stderr").c_str());
@@ -52,11 +53,13 @@ TEST(Cli, DecodeResultsAndExitStatus) {
         std::string out;  // after the "Decoding in.uue" line
         int status;
     };
-    for (const Row& row :
-         {Row{"complete", kText, "Created file :out.bin\n", 0},
-          Row{"not uuencoded", "hello\n", "File is not in uuencode format.  File not decoded.\n", 1},
-          Row{"incomplete", "begin 644 out.bin\n#86)C\n",
-              "Created file :out.bin\nWarning : the text ended before its end line; out.bin is incomplete.\n", 1}}) {
+    for (const Row& row : {Row{"complete", kText, "Created file :out.bin\n", 0},
+                           Row{"not uuencoded", "hello\n",
+                               "File is not in uuencode format.  File not decoded.\n", 1},
+                           Row{"incomplete", "begin 644 out.bin\n#86)C\n",
+                               "Created file :out.bin\nWarning : the text ended before its end "
+                               "line; out.bin is incomplete.\n",
+                               1}}) {
         TempDir dir;
         WriteFile(dir / "in.uue", row.text);
         const CliResult got = Cli(dir, "decode in.uue");
@@ -96,16 +99,21 @@ TEST(Cli, EncodeInPartsAndDecodeThemBack) {
     const CliResult encoded = Cli(dir, "encode --part-size 1 photo.jpg");
     EXPECT_EQ(0, encoded.status);
     EXPECT_EQ(
-        "Encoding photo.jpg\nCreated file : photo01.uue\nCreated file : photo02.uue\nCreated file : photo03.uue\n",
+        "Encoding photo.jpg\nCreated file : photo01.uue\nCreated file : photo02.uue\nCreated file "
+        ": photo03.uue\n",
         encoded.out);
     ::mkdir((dir / "back").c_str(), 0755);
-    const CliResult decoded = Cli(dir, "decode-multipart --output-dir back photo01.uue photo02.uue photo03.uue");
+    const CliResult decoded =
+        Cli(dir, "decode-multipart --output-dir back photo01.uue photo02.uue photo03.uue");
     EXPECT_EQ(0, decoded.status);
-    EXPECT_EQ("Decoding photo01.uue\nDecoding photo02.uue\nDecoding photo03.uue\nCreated file :photo.jpg\n",
-              decoded.out);
+    EXPECT_EQ(
+        "Decoding photo01.uue\nDecoding photo02.uue\nDecoding photo03.uue\nCreated file "
+        ":photo.jpg\n",
+        decoded.out);
     EXPECT_EQ(data, ReadFile(dir / "back/photo.jpg"));
     // Nothing of the join is left in the parts' folder.
-    EXPECT_EQ((std::vector<std::string>{"back", "photo.jpg", "photo01.uue", "photo02.uue", "photo03.uue"}),
+    EXPECT_EQ((std::vector<std::string>{"back", "photo.jpg", "photo01.uue", "photo02.uue",
+                                        "photo03.uue"}),
               dir.List());
 }
 
@@ -116,15 +124,17 @@ TEST(Cli, AMissingPartStopsTheJoinAndNothingIsDecoded) {
     ::unlink((dir / "photo.jpg").c_str());
     const CliResult got = Cli(dir, "decode-multipart photo01.uue gone.uue photo03.uue");
     EXPECT_EQ(1, got.status);
-    EXPECT_EQ("tavrel-cli: File could not be opened gone.uue: No such file or directory\n", got.err);
+    EXPECT_EQ("tavrel-cli: File could not be opened gone.uue: No such file or directory\n",
+              got.err);
     EXPECT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
 }
 
 TEST(Cli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "f", "x");
-    for (const char* args : {"", "frobnicate f", "decode", "encode --part-size -1 f", "encode --part-size 2097152 f",
-                             "encode --part-size x f", "encode -"}) {
+    for (const char* args :
+         {"", "frobnicate f", "decode", "encode --part-size -1 f", "encode --part-size 2097152 f",
+          "encode --part-size x f", "encode -"}) {
         const CliResult got = Cli(dir, args);
         EXPECT_EQ(2, got.status) << args;
         EXPECT_FALSE(got.err.empty()) << args;

@@ -43,11 +43,14 @@ int Value(unsigned char c) {
     if (v >= 128) v -= 256;
     return v;
 }
-int FloorDiv(int v, int d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+int FloorDiv(int v, int d) {
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
 
 std::array<int, 3> ModelDecode(const unsigned char c[4]) {
     const int t0 = Value(c[0]), t1 = Value(c[1]), t2 = Value(c[2]), t3 = Value(c[3]);
-    return {(t0 * 4 | FloorDiv(t1, 16)) & 0xFF, (t1 * 16 | FloorDiv(t2, 4)) & 0xFF, (t2 * 64 | t3) & 0xFF};
+    return {(t0 * 4 | FloorDiv(t1, 16)) & 0xFF, (t1 * 16 | FloorDiv(t2, 4)) & 0xFF,
+            (t2 * 64 | t3) & 0xFF};
 }
 
 TEST(GroupCodec, EveryCodeInEveryPositionFollowsTheSignedRule) {
@@ -83,13 +86,14 @@ TEST_P(GroupExamples, Decode) {
     EXPECT_EQ(GetParam().bytes, std::string(reinterpret_cast<char*>(out), 3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Worked, GroupExamples,
-                         ::testing::Values(GroupExample{"0V%T", "Cat"},                   // 43 61 74
-                                           GroupExample{"   a", Bytes({0x00, 0x00, 0x41})},  // bit 6 of t3
-                                           GroupExample{" a  ", Bytes({0x04, 0x10, 0x00})},  // bit 6 of t1
-                                           GroupExample{" \t  ", Bytes({0xFE, 0x90, 0x00})},  // negative t1
-                                           GroupExample{"````", Bytes({0, 0, 0})},
-                                           GroupExample{"    ", Bytes({0, 0, 0})}));
+INSTANTIATE_TEST_SUITE_P(
+    Worked, GroupExamples,
+    ::testing::Values(GroupExample{"0V%T", "Cat"},                       // 43 61 74
+                      GroupExample{"   a", Bytes({0x00, 0x00, 0x41})},   // bit 6 of t3
+                      GroupExample{" a  ", Bytes({0x04, 0x10, 0x00})},   // bit 6 of t1
+                      GroupExample{" \t  ", Bytes({0xFE, 0x90, 0x00})},  // negative t1
+                      GroupExample{"````", Bytes({0, 0, 0})},
+                      GroupExample{"    ", Bytes({0, 0, 0})}));
 
 TEST(GroupCodec, EncodeExample) {
     const unsigned char in[3] = {0x43, 0x61, 0x74};
@@ -103,7 +107,8 @@ TEST(BodyLineWriter, LinesOfEveryLength) {
     for (int i = 0; i < 45; ++i) block[i] = static_cast<char>(0xA5 ^ (i * 7));
     for (std::size_t n = 1; n <= 45; ++n) {
         char line[kBodyLineBytes];
-        const std::size_t size = EncodeBodyLine(reinterpret_cast<const unsigned char*>(block.data()), n, line);
+        const std::size_t size =
+            EncodeBodyLine(reinterpret_cast<const unsigned char*>(block.data()), n, line);
         ASSERT_EQ(2 + 4 * ((n + 2) / 3), size) << n;
         EXPECT_EQ(static_cast<char>(n + 32), line[0]);
         EXPECT_EQ('\n', line[size - 1]);
@@ -127,30 +132,34 @@ struct BodyLineRow {
 
 class BodyLineTest : public ::testing::TestWithParam<BodyLineRow> {};
 
-TEST_P(BodyLineTest, Count) { EXPECT_EQ(GetParam().count, BodyLineCount(GetParam().line)); }
+TEST_P(BodyLineTest, Count) {
+    EXPECT_EQ(GetParam().count, BodyLineCount(GetParam().line));
+}
 
-std::string Line(char count, std::size_t chars) { return std::string(1, count) + std::string(chars, 'A'); }
+std::string Line(char count, std::size_t chars) {
+    return std::string(1, count) + std::string(chars, 'A');
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, BodyLineTest,
-    ::testing::Values(BodyLineRow{Line('M', 60), 45},       // as written
-                      BodyLineRow{Line('M', 59), 45},       // one character short
-                      BodyLineRow{Line('M', 61), 45},       // one beyond the groups
-                      BodyLineRow{Line('M', 62), 45},       // two beyond
-                      BodyLineRow{Line('M', 63), -1},       // three beyond
-                      BodyLineRow{Line('M', 58), -1},       // two short
-                      BodyLineRow{Line('!', 4), 1},         //
-                      BodyLineRow{Line('!', 3), 1},         // "!" and three characters
-                      BodyLineRow{Line('"', 4), 2},         //
-                      BodyLineRow{Line('#', 4), 3},         //
-                      BodyLineRow{Line('$', 4), -1},        // four bytes need two groups
-                      BodyLineRow{Line('$', 8), 4},         //
-                      BodyLineRow{" ", 0},                  // a lone space: count 0, no groups
-                      BodyLineRow{"", -1},                  // empty line
-                      BodyLineRow{"`", -1},                 // grave accent as count is 64
-                      BodyLineRow{Line('`', 87), 64},       // which only a line of 88 or more would pass
-                      BodyLineRow{Line('\x1f', 0), -1},     // negative count
-                      BodyLineRow{Line('\xa0', 0), -1},     // negative count
+    ::testing::Values(BodyLineRow{Line('M', 60), 45},  // as written
+                      BodyLineRow{Line('M', 59), 45},  // one character short
+                      BodyLineRow{Line('M', 61), 45},  // one beyond the groups
+                      BodyLineRow{Line('M', 62), 45},  // two beyond
+                      BodyLineRow{Line('M', 63), -1},  // three beyond
+                      BodyLineRow{Line('M', 58), -1},  // two short
+                      BodyLineRow{Line('!', 4), 1},    //
+                      BodyLineRow{Line('!', 3), 1},    // "!" and three characters
+                      BodyLineRow{Line('"', 4), 2},    //
+                      BodyLineRow{Line('#', 4), 3},    //
+                      BodyLineRow{Line('$', 4), -1},   // four bytes need two groups
+                      BodyLineRow{Line('$', 8), 4},    //
+                      BodyLineRow{" ", 0},             // a lone space: count 0, no groups
+                      BodyLineRow{"", -1},             // empty line
+                      BodyLineRow{"`", -1},            // grave accent as count is 64
+                      BodyLineRow{Line('`', 87), 64},  // which only a line of 88 or more would pass
+                      BodyLineRow{Line('\x1f', 0), -1},  // negative count
+                      BodyLineRow{Line('\xa0', 0), -1},  // negative count
                       BodyLineRow{Line(']', 83), 61 /* longer than any line the reader gives */}));
 
 TEST(LineTests, EndMarkerIsAGraveAccentAlone) {
@@ -177,21 +186,23 @@ struct NameRow {
 
 class BeginNameTest : public ::testing::TestWithParam<NameRow> {};
 
-TEST_P(BeginNameTest, Name) { EXPECT_EQ(GetParam().name, BeginLineName(GetParam().line)); }
+TEST_P(BeginNameTest, Name) {
+    EXPECT_EQ(GetParam().name, BeginLineName(GetParam().line));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BeginNameTest,
-    ::testing::Values(NameRow{"begin 644 photo.jpg", "photo.jpg"}, NameRow{"begin 600 photo.jpg", "photo.jpg"},
-                      NameRow{"begin 644 my file.txt", "my file.txt"},   // names keep their blanks
-                      NameRow{"begin 644 my file.txt  \t", "my file.txt"},
-                      NameRow{"begin\t644\t\tx", "x"}, NameRow{"beginning 1 two", "two"},
-                      NameRow{"begin 644 /etc/passwd", "passwd"}, NameRow{"begin 644 ../../x", "x"},
-                      NameRow{"begin 644 C:\\data\\photo.jpg", "photo.jpg"}, NameRow{"begin 644 c:x", "x"},
-                      NameRow{"begin 644 dir/", std::nullopt}, NameRow{"begin 644 ..", std::nullopt},
-                      NameRow{"begin 644 a/.", std::nullopt}, NameRow{"begin 644", std::nullopt},
-                      NameRow{"begin 644   ", std::nullopt}, NameRow{"begin", std::nullopt},
-                      NameRow{"begin " + std::string(300, 'n'), std::nullopt},
-                      NameRow{"begin 644 " + std::string(300, 'n'), std::string(300, 'n')}));
+    ::testing::Values(
+        NameRow{"begin 644 photo.jpg", "photo.jpg"}, NameRow{"begin 600 photo.jpg", "photo.jpg"},
+        NameRow{"begin 644 my file.txt", "my file.txt"},  // names keep their blanks
+        NameRow{"begin 644 my file.txt  \t", "my file.txt"}, NameRow{"begin\t644\t\tx", "x"},
+        NameRow{"beginning 1 two", "two"}, NameRow{"begin 644 /etc/passwd", "passwd"},
+        NameRow{"begin 644 ../../x", "x"}, NameRow{"begin 644 C:\\data\\photo.jpg", "photo.jpg"},
+        NameRow{"begin 644 c:x", "x"}, NameRow{"begin 644 dir/", std::nullopt},
+        NameRow{"begin 644 ..", std::nullopt}, NameRow{"begin 644 a/.", std::nullopt},
+        NameRow{"begin 644", std::nullopt}, NameRow{"begin 644   ", std::nullopt},
+        NameRow{"begin", std::nullopt}, NameRow{"begin " + std::string(300, 'n'), std::nullopt},
+        NameRow{"begin 644 " + std::string(300, 'n'), std::string(300, 'n')}));
 
 TEST(LineTests, LineTextEndsAtNul) {
     EXPECT_EQ("ab", LineText(std::string_view("ab\0cd", 5)));

@@ -1,9 +1,10 @@
 // The decode run: what it creates from a text, what it logs, and what it refuses to touch.
+#include "runs/decode_run.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <map>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "codec/uu_format.h"
-#include "runs/decode_run.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -31,7 +31,8 @@ std::string Body(const std::string& bytes, const std::string& eol = "\n") {
     for (std::size_t at = 0; at < bytes.size(); at += 45) {
         char line[kBodyLineBytes];
         const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
-        const std::size_t size = EncodeBodyLine(reinterpret_cast<const unsigned char*>(bytes.data()) + at, n, line);
+        const std::size_t size =
+            EncodeBodyLine(reinterpret_cast<const unsigned char*>(bytes.data()) + at, n, line);
         text.append(line, size - 1);
         text += eol;
     }
@@ -92,7 +93,9 @@ TEST_P(DecodeTable, PerLineAndChunked) {
     }
 }
 
-std::string Cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
+std::string Cut(const std::string& s, std::size_t n) {
+    return s.substr(0, n);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DecodeTable,
@@ -102,40 +105,91 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeRow{"46 bytes", Uu("a.bin", k46), 2, "Created file :a.bin", {{"a.bin", k46}}},
         DecodeRow{"CR LF", Uu("a.bin", kKb, "\r\n"), 2, "Created file :a.bin", {{"a.bin", kKb}}},
         DecodeRow{"bare CR", Uu("a.bin", kKb, "\r"), 2, "Created file :a.bin", {{"a.bin", kKb}}},
-        DecodeRow{"mail around it", "From: x\nSubject: begin\n\n" + Uu("m", kKb) + "end\n-- \nsig\n", 2,
-                  "Created file :m", {{"m", kKb}}},
-        DecodeRow{"name with blanks", Uu("my file.txt", k46), 2, "Created file :my file.txt",
+        DecodeRow{"mail around it",
+                  "From: x\nSubject: begin\n\n" + Uu("m", kKb) + "end\n-- \nsig\n",
+                  2,
+                  "Created file :m",
+                  {{"m", kKb}}},
+        DecodeRow{"name with blanks",
+                  Uu("my file.txt", k46),
+                  2,
+                  "Created file :my file.txt",
                   {{"my file.txt", k46}}},
-        DecodeRow{"mode 600", "begin 600 x\n" + Body(k46) + "`\nend\n", 2, "Created file :x", {{"x", k46}}},
-        DecodeRow{"folders dropped", "begin 644 /tmp/../etc/x.bin\n" + Body(k46) + "`\n", 2,
-                  "Created file :x.bin", {{"x.bin", k46}}},
-        DecodeRow{"backslash folders", "begin 644 C:\\a\\b.bin\n" + Body(k46) + "`\n", 2, "Created file :b.bin",
+        DecodeRow{"mode 600",
+                  "begin 600 x\n" + Body(k46) + "`\nend\n",
+                  2,
+                  "Created file :x",
+                  {{"x", k46}}},
+        DecodeRow{"folders dropped",
+                  "begin 644 /tmp/../etc/x.bin\n" + Body(k46) + "`\n",
+                  2,
+                  "Created file :x.bin",
+                  {{"x.bin", k46}}},
+        DecodeRow{"backslash folders",
+                  "begin 644 C:\\a\\b.bin\n" + Body(k46) + "`\n",
+                  2,
+                  "Created file :b.bin",
                   {{"b.bin", k46}}},
-        DecodeRow{"two sections", Uu("one", k46) + "text between\n" + Uu("two", kKb), 2, "Created file :two",
+        DecodeRow{"two sections",
+                  Uu("one", k46) + "text between\n" + Uu("two", kKb),
+                  2,
+                  "Created file :two",
                   {{"one", k46}, {"two", kKb}}},
-        DecodeRow{"no end marker", "begin 644 t\n" + Body(kKb), 1, "Created file :t", {{"t", kKb}}, true},
-        DecodeRow{"cut mid-line", Cut(Uu("t", kKb), 190), 1, "Created file :t",
-                  {{"t", Cut(kKb, 90)}}, true},  // the third line is cut too short to pass
-        DecodeRow{"long begin line", "begin 644 " + std::string(150, 'L') + "\n" + Body(k46) + "`\n", 2,
-                  "Created file :" + std::string(150, 'L'), {{std::string(150, 'L'), k46}}},
-        DecodeRow{"begin with two tokens skipped", "begin 644\n" + Uu("late", k46), 2, "Created file :late",
+        DecodeRow{
+            "no end marker", "begin 644 t\n" + Body(kKb), 1, "Created file :t", {{"t", kKb}}, true},
+        DecodeRow{"cut mid-line",
+                  Cut(Uu("t", kKb), 190),
+                  1,
+                  "Created file :t",
+                  {{"t", Cut(kKb, 90)}},
+                  true},  // the third line is cut too short to pass
+        DecodeRow{"long begin line",
+                  "begin 644 " + std::string(150, 'L') + "\n" + Body(k46) + "`\n",
+                  2,
+                  "Created file :" + std::string(150, 'L'),
+                  {{std::string(150, 'L'), k46}}},
+        DecodeRow{"begin with two tokens skipped",
+                  "begin 644\n" + Uu("late", k46),
+                  2,
+                  "Created file :late",
                   {{"late", k46}}},
-        DecodeRow{"blank and damaged lines inside", "begin 644 d\n" + Body(Cut(kKb, 90)) + "\n\nXYZ\n" +
-                                                       Body(kKb.substr(90, 45)) + "`\n",
-                  2, "Created file :d", {{"d", Cut(kKb, 135)}}},
-        DecodeRow{"space line writes nothing", "begin 644 s\n" + Body(Cut(kKb, 45)) + " \n" + Body(Cut(k46, 45)) +
-                                                   "`\n",
-                  2, "Created file :s", {{"s", Cut(kKb, 45) + Cut(k46, 45)}}},
-        DecodeRow{"grave accent with more is skipped", "begin 644 g\n``\n" + Body(k46) + "`\n", 2,
-                  "Created file :g", {{"g", k46}}},
-        DecodeRow{"line over 80 goes in pieces", "begin 644 p\n" + std::string(80, 'z') + Body(Cut(k46, 45)) + "`\n",
-                  2, "Created file :p", {{"p", Cut(k46, 45)}}},
-        DecodeRow{"one character short", "begin 644 c\n#86)C\n`\n", 2, "Created file :c", {{"c", "abc"}}},
-        DecodeRow{"two extra characters ignored", "begin 644 c\n#86)CXY\n`\n", 2, "Created file :c",
+        DecodeRow{
+            "blank and damaged lines inside",
+            "begin 644 d\n" + Body(Cut(kKb, 90)) + "\n\nXYZ\n" + Body(kKb.substr(90, 45)) + "`\n",
+            2,
+            "Created file :d",
+            {{"d", Cut(kKb, 135)}}},
+        DecodeRow{"space line writes nothing",
+                  "begin 644 s\n" + Body(Cut(kKb, 45)) + " \n" + Body(Cut(k46, 45)) + "`\n",
+                  2,
+                  "Created file :s",
+                  {{"s", Cut(kKb, 45) + Cut(k46, 45)}}},
+        DecodeRow{"grave accent with more is skipped",
+                  "begin 644 g\n``\n" + Body(k46) + "`\n",
+                  2,
+                  "Created file :g",
+                  {{"g", k46}}},
+        DecodeRow{"line over 80 goes in pieces",
+                  "begin 644 p\n" + std::string(80, 'z') + Body(Cut(k46, 45)) + "`\n",
+                  2,
+                  "Created file :p",
+                  {{"p", Cut(k46, 45)}}},
+        DecodeRow{
+            "one character short", "begin 644 c\n#86)C\n`\n", 2, "Created file :c", {{"c", "abc"}}},
+        DecodeRow{"two extra characters ignored",
+                  "begin 644 c\n#86)CXY\n`\n",
+                  2,
+                  "Created file :c",
                   {{"c", "abc"}}},
-        DecodeRow{"three extra characters skip the line", "begin 644 c\n#86)CXYZ\n`\n", 2, "Created file :c",
+        DecodeRow{"three extra characters skip the line",
+                  "begin 644 c\n#86)CXYZ\n`\n",
+                  2,
+                  "Created file :c",
                   {{"c", ""}}},
-        DecodeRow{"NUL ends a line", std::string("begin 644 z\n#86)C\0junk\n`\n", 25), 2, "Created file :z",
+        DecodeRow{"NUL ends a line",
+                  std::string("begin 644 z\n#86)C\0junk\n`\n", 25),
+                  2,
+                  "Created file :z",
                   {{"z", "abc"}}},
         DecodeRow{"empty file", Uu("e", ""), 2, "Created file :e", {{"e", ""}}}));
 
@@ -203,7 +257,8 @@ FolderRun DecodeFile(const std::string& input, const std::string& folder) {
 TEST(DecodeRun, ReplacesAnExistingRegularFile) {
     TempDir dir;
     WriteFile(dir / "in.uue", Uu("out.bin", k46));
-    WriteFile(dir / "out.bin", "old contents that are longer than the new ones, much longer indeed");
+    WriteFile(dir / "out.bin",
+              "old contents that are longer than the new ones, much longer indeed");
     EXPECT_EQ(2, DecodeFile(dir / "in.uue", dir.path()).status);
     EXPECT_EQ(k46, ReadFile(dir / "out.bin"));
 }
@@ -256,7 +311,8 @@ TEST(DecodeRun, AFailedWriteLeavesNothingAndSaysWhy) {
     platform::InjectWriteFailureForTesting(1000, ENOSPC);
     const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
     platform::InjectWriteFailureForTesting(-1, 0);
-    EXPECT_EQ("File could not be written " + (dir / "big.bin") + ": No space left on device", run.error);
+    EXPECT_EQ("File could not be written " + (dir / "big.bin") + ": No space left on device",
+              run.error);
     EXPECT_EQ("", run.message);
     // The old file is as it was, and no half-written file is left beside it.
     EXPECT_EQ("the user's old file", ReadFile(dir / "big.bin"));
@@ -267,7 +323,8 @@ TEST(DecodeRun, AnOutputFolderThatIsMissingIsReported) {
     TempDir dir;
     WriteFile(dir / "in.uue", Uu("x", k46));
     const FolderRun run = DecodeFile(dir / "in.uue", dir / "missing");
-    EXPECT_EQ("File could not be opened " + (dir / "missing/x") + ": No such file or directory", run.error);
+    EXPECT_EQ("File could not be opened " + (dir / "missing/x") + ": No such file or directory",
+              run.error);
 }
 
 TEST(DecodeRun, AnEarlierSectionStaysWhenALaterOneFails) {

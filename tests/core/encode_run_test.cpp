@@ -1,8 +1,9 @@
 // The encode run: the text it writes, the part files, what it logs, and what it refuses.
-#include <sys/stat.h>
-#include <unistd.h>
+#include "runs/encode_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "runs/decode_run.h"
-#include "runs/encode_run.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -32,16 +32,16 @@ struct Encoded {
 };
 
 // Encodes folder/name into the same folder.
-Encoded EncodeFile(const TempDir& dir, const std::string& name, int part_kb = 0, std::vector<int> cancel_at = {},
-                   std::size_t chunk = 16384) {
+Encoded EncodeFile(const TempDir& dir, const std::string& name, int part_kb = 0,
+                   std::vector<int> cancel_at = {}, std::size_t chunk = 16384) {
     Encoded result;
     platform::File input;
     EXPECT_FALSE(platform::File::OpenRead(dir / name, input));
     VectorLog log;
     result.progress.cancel_at = std::move(cancel_at);
     std::vector<platform::FileIdentity> protect{*input.Identity()};
-    EncodeRun run(input, input.Size(), part_kb, dir / name, log, result.progress, dir.path(), protect,
-                  RunOptions{chunk});
+    EncodeRun run(input, input.Size(), part_kb, dir / name, log, result.progress, dir.path(),
+                  protect, RunOptions{chunk});
     run.RunEncode();
     result.log = log.lines;
     result.error = run.m_errorText;
@@ -61,14 +61,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 TEST(EncodeRun, SameBytesAsGnuUuencode) {
-    if (!testing::HaveCommand("uuencode")) GTEST_SKIP() << "GNU uuencode (sharutils) is not installed";
+    if (!testing::HaveCommand("uuencode"))
+        GTEST_SKIP() << "GNU uuencode (sharutils) is not installed";
     for (std::size_t size : {0, 1, 2, 3, 44, 45, 46, 2000, 3 * 1024 * 1024 + 17}) {
         TempDir dir;
         WriteFile(dir / "photo.jpg", RandomBytes(size, static_cast<std::uint32_t>(size)));
         ASSERT_EQ(0, ::chmod((dir / "photo.jpg").c_str(), 0644));
         const Encoded got = EncodeFile(dir, "photo.jpg");
         EXPECT_EQ(std::vector<std::string>{"Created file : photo.uue"}, got.log);
-        const auto gnu = testing::RunCommand("cd " + testing::ShellQuote(dir.path()) + " && uuencode photo.jpg photo.jpg");
+        const auto gnu = testing::RunCommand("cd " + testing::ShellQuote(dir.path()) +
+                                             " && uuencode photo.jpg photo.jpg");
         ASSERT_EQ(0, gnu.status);
         EXPECT_EQ(gnu.out, ReadFile(dir / "photo.uue")) << size;
         EXPECT_EQ(100, got.progress.Percent());
@@ -101,13 +103,14 @@ TEST(EncodeRun, OutputNames) {
         int part;
         const char* name;
     };
-    for (const Row& row : {Row{"/pics/photo.jpg", 0, "photo.uue"}, Row{"photo.jpg", 1, "photo01.uue"},
-                           Row{"photo.jpg", 9, "photo09.uue"}, Row{"photo.jpg", 10, "photo10.uue"},
-                           Row{"photo.jpg", 100, "photo100.uue"}, Row{"README", 0, "README.uue"},
-                           Row{"README", 2, "README02.uue"}, Row{"a.tar.gz", 0, "a.tar.uue"},
-                           Row{".profile", 0, ".profile.uue"}, Row{"..hidden", 0, "..hidden.uue"},
-                           Row{".config.old", 0, ".config.uue"}, Row{"my photo.jpg", 0, "my photo.uue"},
-                           Row{"dir.d/file", 0, "file.uue"}}) {
+    for (const Row& row :
+         {Row{"/pics/photo.jpg", 0, "photo.uue"}, Row{"photo.jpg", 1, "photo01.uue"},
+          Row{"photo.jpg", 9, "photo09.uue"}, Row{"photo.jpg", 10, "photo10.uue"},
+          Row{"photo.jpg", 100, "photo100.uue"}, Row{"README", 0, "README.uue"},
+          Row{"README", 2, "README02.uue"}, Row{"a.tar.gz", 0, "a.tar.uue"},
+          Row{".profile", 0, ".profile.uue"}, Row{"..hidden", 0, "..hidden.uue"},
+          Row{".config.old", 0, ".config.uue"}, Row{"my photo.jpg", 0, "my photo.uue"},
+          Row{"dir.d/file", 0, "file.uue"}}) {
         EXPECT_EQ(row.name, EncodeOutputName(row.source, row.part)) << row.source;
     }
 }
@@ -166,10 +169,13 @@ std::size_t EndsAtPartBoundary(int kb, int parts) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PartTable,
                          ::testing::Values(PartRow{1, 100}, PartRow{1, EndsAtPartBoundary(1, 1)},
-                                           PartRow{1, EndsAtPartBoundary(1, 3)}, PartRow{1, EndsAtPartBoundary(1, 3) + 1},
-                                           PartRow{1, EndsAtPartBoundary(1, 120) - 7}, PartRow{2, 5000},
-                                           PartRow{2, EndsAtPartBoundary(2, 2)}, PartRow{10, 100},
-                                           PartRow{10, EndsAtPartBoundary(10, 100) + 3}, PartRow{64, 70000},
+                                           PartRow{1, EndsAtPartBoundary(1, 3)},
+                                           PartRow{1, EndsAtPartBoundary(1, 3) + 1},
+                                           PartRow{1, EndsAtPartBoundary(1, 120) - 7},
+                                           PartRow{2, 5000}, PartRow{2, EndsAtPartBoundary(2, 2)},
+                                           PartRow{10, 100},
+                                           PartRow{10, EndsAtPartBoundary(10, 100) + 3},
+                                           PartRow{64, 70000},
                                            PartRow{64, EndsAtPartBoundary(64, 4)}));
 
 TEST(EncodeRun, TwoThousandBytesInOneKilobyteParts) {
@@ -242,7 +248,8 @@ TEST(EncodeRun, NeverWritesOverItsSourceOrThroughALink) {
     WriteFile(dir / "photo.jpg", RandomBytes(100, 4));
     ASSERT_EQ(0, ::symlink((dir / "target").c_str(), (dir / "photo.uue").c_str()));
     const Encoded link = EncodeFile(dir, "photo.jpg");
-    EXPECT_EQ("File could not be opened " + (dir / "photo.uue") + ": is a symbolic link; it was left as it is",
+    EXPECT_EQ("File could not be opened " + (dir / "photo.uue") +
+                  ": is a symbolic link; it was left as it is",
               link.error);
     EXPECT_EQ("precious", ReadFile(dir / "target"));
 }
@@ -255,7 +262,8 @@ TEST(EncodeRun, AWriteFailureKeepsFinishedPartsAndLogsNoneForTheFailedOne) {
     const Encoded got = EncodeFile(dir, "photo.jpg", 1, {}, 1);
     platform::InjectWriteFailureForTesting(-1, 0);
     EXPECT_EQ(std::vector<std::string>{"Created file : photo01.uue"}, got.log);
-    EXPECT_EQ("File could not be written " + (dir / "photo02.uue") + ": No space left on device", got.error);
+    EXPECT_EQ("File could not be written " + (dir / "photo02.uue") + ": No space left on device",
+              got.error);
     EXPECT_EQ((std::vector<std::string>{"photo.jpg", "photo01.uue"}), dir.List());
 }
 

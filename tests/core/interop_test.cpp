@@ -58,7 +58,8 @@ TEST_P(CorpusTest, DecodesToTheExpectedBytes) {
     if (!testing::Exists(input)) GTEST_SKIP() << "corpus not found at " << kCorpus;
     const Decoded got = DecodePath(input);
     std::map<std::string, std::string> want;
-    for (const auto& [name, expected] : row.outputs) want[name] = ReadFile(kCorpus + "/" + expected);
+    for (const auto& [name, expected] : row.outputs)
+        want[name] = ReadFile(kCorpus + "/" + expected);
     EXPECT_EQ(want, got.files);
     EXPECT_EQ("", got.error);
     if (row.outputs.empty()) {
@@ -83,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusRow{"busybox/A-NUL-FF-Z.uu", {{"FILE", "busybox/A-NUL-FF-Z.bin"}}, true},
         CorpusRow{"busybox/foxdog.uu", {{"bb_uuenc_test.out", "busybox/foxdog.bin"}}, true},
         CorpusRow{"cpython/keyboard-backtick.uu", {{"t1", "cpython/keyboard.bin"}}, true},
-        CorpusRow{"cpython/keyboard-preamble.uu", {{"t1", "cpython/keyboard.bin"}}, false},  // ends with " "
+        CorpusRow{"cpython/keyboard-preamble.uu",
+                  {{"t1", "cpython/keyboard.bin"}},
+                  false},  // ends with " "
         CorpusRow{"cpython/keyboard-space.uu", {{"t1", "cpython/keyboard.bin"}}, false},
         CorpusRow{"cpython/truncated.uu", {{"t1", "cpython/keyboard.bin"}}, false},
         CorpusRow{"cpython/empty.uu", {}, false},
@@ -96,8 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusRow{"uudeview/mime-uuencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{"uudeview/uuencode-dos-crlf.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{"uudeview/uuencode-mac-cr.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
-        CorpusRow{"uudeview/uuencode-suid-permissions.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
-        CorpusRow{"uudeview/filename-from-subject.good.msg", {}, false},  // "begin 644" names nothing
+        CorpusRow{"uudeview/uuencode-suid-permissions.good.msg",
+                  {{"test.txt", "uudeview/test.txt"}},
+                  true},
+        CorpusRow{
+            "uudeview/filename-from-subject.good.msg", {}, false},  // "begin 644" names nothing
         CorpusRow{"mailparse/uue.eml", {{"README.dat", "mailparse/README.dat"}}, true},
         CorpusRow{"mailparse/oeuue.eml",
                   {{"README1.dat", "mailparse/README.dat"},
@@ -106,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true}));
 
 TEST(Corpus, GarbagePaddingGivesItsOneByte) {
-    for (const char* name : {"cpython/garbage-padding-backtick.uu", "cpython/garbage-padding-space.uu"}) {
+    for (const char* name :
+         {"cpython/garbage-padding-backtick.uu", "cpython/garbage-padding-space.uu"}) {
         const std::string input = kCorpus + "/" + name;
         if (!testing::Exists(input)) GTEST_SKIP();
         const Decoded got = DecodePath(input);
@@ -119,21 +126,23 @@ TEST(Corpus, ForeignAndHostileInputsAreHandledWithoutHarm) {
     // Not uuencoded, or crafted to break scanners: whatever the rules make of them, the run ends
     // normally, and anything written lies inside the output folder.
     for (const char* name :
-         {"busybox/foxdog.b64", "uudeview/foreign/mime-base64.good.msg", "uudeview/foreign/plain-xxencode.good.msg",
-          "uudeview/foreign/mime-xxencode.good.msg", "uudeview/foreign/plain-yenc.good.msg",
-          "uudeview/foreign/binhex.good.msg",
+         {"busybox/foxdog.b64", "uudeview/foreign/mime-base64.good.msg",
+          "uudeview/foreign/plain-xxencode.good.msg", "uudeview/foreign/mime-xxencode.good.msg",
+          "uudeview/foreign/plain-yenc.good.msg", "uudeview/foreign/binhex.good.msg",
           "uudeview/crashers/heap-oob-ScanData-truncated-headers-Content-Type-variant2.bad.msg",
           "uudeview/crashers/heap-oob-ScanData-truncated-headers-Content-Type.bad.msg",
           "uudeview/crashers/heap-oob-ScanData-truncated-headers-X-Orcl-Content-Type.bad.msg",
           "uudeview/crashers/heap-oob-ScanData-yenc-ybegin-empty-name.fail.msg",
-          "uudeview/crashers/heap-oob-ScanData.bad.msg", "uudeview/crashers/heap-oob-UUGetFileName-truncated-Subject.bad.msg",
+          "uudeview/crashers/heap-oob-ScanData.bad.msg",
+          "uudeview/crashers/heap-oob-UUGetFileName-truncated-Subject.bad.msg",
           "uudeview/crashers/heap-oob-UUGetPartNo.bad.msg"}) {
         const std::string input = kCorpus + "/" + name;
         if (!testing::Exists(input)) GTEST_SKIP();
         const Decoded got = DecodePath(input);
         EXPECT_EQ("", got.error) << name;
         EXPECT_FALSE(got.message.empty()) << name;
-        for (const auto& [file, bytes] : got.files) EXPECT_EQ(std::string::npos, file.find('/')) << name;
+        for (const auto& [file, bytes] : got.files)
+            EXPECT_EQ(std::string::npos, file.find('/')) << name;
     }
 }
 
@@ -151,7 +160,8 @@ std::string PythonText(const TempDir& dir, const std::string& data, bool backtic
         "))\n"
         "o.write(b'`\\nend\\n')\n";
     WriteFile(dir / "gen.py", script);
-    const auto result = RunCommand("python3 " + ShellQuote(dir / "gen.py") + " " + ShellQuote(dir / "data"));
+    const auto result =
+        RunCommand("python3 " + ShellQuote(dir / "gen.py") + " " + ShellQuote(dir / "data"));
     EXPECT_EQ(0, result.status);
     return result.out;
 }
@@ -174,7 +184,8 @@ TEST(Interop, PythonTextsDecodeByteExactWithBothZeroForms) {
 }
 
 TEST(Interop, GnuTextsDecodeByteExact) {
-    if (!testing::HaveCommand("uuencode")) GTEST_SKIP() << "GNU uuencode (sharutils) is not installed";
+    if (!testing::HaveCommand("uuencode"))
+        GTEST_SKIP() << "GNU uuencode (sharutils) is not installed";
     for (std::size_t size : kSizes) {
         TempDir dir;
         const std::string data = RandomBytes(size, static_cast<std::uint32_t>(size * 3));
@@ -205,16 +216,19 @@ TEST(Interop, TavrelTextsDecodeWithGnuAndPython) {
             run.RunEncode();
             ASSERT_EQ("", run.m_errorText);
         }
-        const auto by_gnu = RunCommand("uudecode -o " + ShellQuote(dir / "gnu.out") + " " + ShellQuote(dir / "photo.uue"));
+        const auto by_gnu = RunCommand("uudecode -o " + ShellQuote(dir / "gnu.out") + " " +
+                                       ShellQuote(dir / "photo.uue"));
         EXPECT_EQ(0, by_gnu.status);
         EXPECT_EQ(data, ReadFile(dir / "gnu.out")) << size;
-        WriteFile(dir / "dec.py",
-                  "import binascii,sys\n"
-                  "lines=open(sys.argv[1],'rb').read().split(b'\\n')\n"
-                  "out=b''.join(binascii.a2b_uu(l) for l in lines[1:] if l not in (b'`',b'end',b''))\n"
-                  "open(sys.argv[2],'wb').write(out)\n");
-        const auto by_python = RunCommand("python3 " + ShellQuote(dir / "dec.py") + " " + ShellQuote(dir / "photo.uue") +
-                                          " " + ShellQuote(dir / "py.out"));
+        WriteFile(
+            dir / "dec.py",
+            "import binascii,sys\n"
+            "lines=open(sys.argv[1],'rb').read().split(b'\\n')\n"
+            "out=b''.join(binascii.a2b_uu(l) for l in lines[1:] if l not in (b'`',b'end',b''))\n"
+            "open(sys.argv[2],'wb').write(out)\n");
+        const auto by_python =
+            RunCommand("python3 " + ShellQuote(dir / "dec.py") + " " +
+                       ShellQuote(dir / "photo.uue") + " " + ShellQuote(dir / "py.out"));
         EXPECT_EQ(0, by_python.status);
         EXPECT_EQ(data, ReadFile(dir / "py.out")) << size;
     }

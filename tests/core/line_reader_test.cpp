@@ -1,11 +1,12 @@
 // The line reader: line feed, carriage return (with a line feed right after it taken too), and
 // pieces of at most 80 characters, whatever the sizes of the blocks and reads underneath.
+#include "platform/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/line_reader.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -13,7 +14,8 @@ namespace {
 
 using testing::MemorySource;
 
-std::vector<std::string> Pieces(const std::string& text, std::size_t block, std::size_t read_piece) {
+std::vector<std::string> Pieces(const std::string& text, std::size_t block,
+                                std::size_t read_piece) {
     MemorySource source(text, read_piece);
     platform::LineReader reader(source, block);
     std::vector<std::string> pieces;
@@ -32,7 +34,8 @@ class LineReaderTest : public ::testing::TestWithParam<ReaderRow> {};
 TEST_P(LineReaderTest, SamePiecesForEveryBlockAndReadSize) {
     for (std::size_t block : {1, 2, 3, 7, 64, 81, 82, 83, 4096}) {
         for (std::size_t piece : {0, 1, 5}) {
-            EXPECT_EQ(GetParam().pieces, Pieces(GetParam().text, block, piece)) << block << "/" << piece;
+            EXPECT_EQ(GetParam().pieces, Pieces(GetParam().text, block, piece))
+                << block << "/" << piece;
         }
     }
 }
@@ -42,16 +45,18 @@ const std::string k79(79, 'y');
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LineReaderTest,
-    ::testing::Values(ReaderRow{"", {}}, ReaderRow{"abc", {"abc"}},  // a last line without line end
-                      ReaderRow{"abc\n", {"abc"}}, ReaderRow{"a\nb\n", {"a", "b"}},
-                      ReaderRow{"a\r\nb\r\n", {"a", "b"}}, ReaderRow{"a\rb", {"a", "b"}},  // lone CR, then data
-                      ReaderRow{"a\r\rb", {"a", "", "b"}}, ReaderRow{"a\n\rb", {"a", "", "b"}},
-                      ReaderRow{"\n\n", {"", ""}}, ReaderRow{"abc\r", {"abc"}},
-                      ReaderRow{"a\r\n\nb", {"a", "", "b"}}, ReaderRow{"mixed\nends\r\nhere\r", {"mixed", "ends", "here"}},
-                      ReaderRow{k80 + "\n", {k80, ""}},  // the line end after 80 characters is a line
-                      ReaderRow{k80 + "\r\n", {k80, ""}}, ReaderRow{k80 + "z\n", {k80, "z"}},
-                      ReaderRow{k79 + "\r\nq", {k79, "q"}}, ReaderRow{k80 + k80 + "tail", {k80, k80, "tail"}},
-                      ReaderRow{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
+    ::testing::Values(
+        ReaderRow{"", {}}, ReaderRow{"abc", {"abc"}},  // a last line without line end
+        ReaderRow{"abc\n", {"abc"}}, ReaderRow{"a\nb\n", {"a", "b"}},
+        ReaderRow{"a\r\nb\r\n", {"a", "b"}}, ReaderRow{"a\rb", {"a", "b"}},  // lone CR, then data
+        ReaderRow{"a\r\rb", {"a", "", "b"}}, ReaderRow{"a\n\rb", {"a", "", "b"}},
+        ReaderRow{"\n\n", {"", ""}}, ReaderRow{"abc\r", {"abc"}},
+        ReaderRow{"a\r\n\nb", {"a", "", "b"}},
+        ReaderRow{"mixed\nends\r\nhere\r", {"mixed", "ends", "here"}},
+        ReaderRow{k80 + "\n", {k80, ""}},  // the line end after 80 characters is a line
+        ReaderRow{k80 + "\r\n", {k80, ""}}, ReaderRow{k80 + "z\n", {k80, "z"}},
+        ReaderRow{k79 + "\r\nq", {k79, "q"}}, ReaderRow{k80 + k80 + "tail", {k80, k80, "tail"}},
+        ReaderRow{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
 
 TEST(LineReader, EveryLengthFrom0To81) {
     for (std::size_t len = 0; len <= 81; ++len) {

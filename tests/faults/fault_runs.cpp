@@ -120,7 +120,8 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
     MisbehavingFile input(std::move(file), setup.input_fault);
     const std::uint64_t size = input.Size();
     if (scene.op() == Op::kDecode) {
-        return Decode(input, size, scene.Work(), platform::ProtectedIdentities(input), progress, setup.options);
+        return Decode(input, size, scene.Work(), platform::ProtectedIdentities(input), progress,
+                      setup.options);
     }
     TextLog log;
     const int part_kb = scene.op() == Op::kEncodeParts ? scene.PartSizeKB() : 0;

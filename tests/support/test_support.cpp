@@ -24,9 +24,10 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Folders made read-only by a test must be writable again to be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, ec);
     }
     fs::permissions(path_, fs::perms::owner_all, ec);
     fs::remove_all(path_, ec);
@@ -34,7 +35,8 @@ TempDir::~TempDir() {
 
 std::vector<std::string> TempDir::List() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -80,8 +82,10 @@ CommandResult RunCommand(const std::string& command) {
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -90,7 +94,8 @@ bool HaveCommand(const std::string& name) {
     return RunCommand("command -v " + name + " >/dev/null 2>&1").status == 0;
 }
 
-std::size_t MemorySource::Read(void* buffer, std::size_t size, std::optional<platform::FileError>&) {
+std::size_t MemorySource::Read(void* buffer, std::size_t size,
+                               std::optional<platform::FileError>&) {
     std::size_t take = std::min(size, data_.size() - pos_);
     if (piece_ > 0) take = std::min(take, piece_);
     std::memcpy(buffer, data_.data() + pos_, take);

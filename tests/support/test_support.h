@@ -16,7 +16,7 @@ namespace tavrel::testing {
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -26,7 +26,7 @@ public:
     // Names in the folder, sorted.
     std::vector<std::string> List() const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -47,11 +47,13 @@ bool HaveCommand(const std::string& name);
 
 // Hands out a string's bytes in pieces of `piece` bytes (0: all that is asked for).
 class MemorySource final : public platform::ByteSource {
-public:
-    explicit MemorySource(std::string data, std::size_t piece = 0) : data_(std::move(data)), piece_(piece) {}
-    std::size_t Read(void* buffer, std::size_t size, std::optional<platform::FileError>& error) override;
+  public:
+    explicit MemorySource(std::string data, std::size_t piece = 0)
+        : data_(std::move(data)), piece_(piece) {}
+    std::size_t Read(void* buffer, std::size_t size,
+                     std::optional<platform::FileError>& error) override;
 
-private:
+  private:
     std::string data_;
     std::size_t piece_;
     std::size_t pos_ = 0;
@@ -59,7 +61,7 @@ private:
 
 // Records what a run does with its progress; answers Cancel at the listed queries (1-based).
 class RecordingProgress final : public Progress {
-public:
+  public:
     void SetRange(std::int64_t lower, std::int64_t upper) override {
         lower_ = lower;
         upper_ = upper;
@@ -80,7 +82,7 @@ public:
 };
 
 class VectorLog final : public LogSink {
-public:
+  public:
     void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
     std::vector<std::string> lines;
 };

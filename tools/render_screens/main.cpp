@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
         const QString config = scratch.filePath("screen.json");
         QFile file(config);
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(R"({ "screens": [ { "name": "docs", "x": 0, "y": 0, "width": 1024, "height": 768,)"
-                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+            file.write(
+                R"({ "screens": [ { "name": "docs", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
         }
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     }
@@ -91,10 +92,10 @@ int main(int argc, char** argv) {
     CTavrelApp app;
     if (!app.InitInstance({})) return 1;
     CTavrelView& view = *app.View();
-    for (const char* line : {"Encoding /home/anna/photos/harbour.jpg", "Created file : harbour01.uue",
-                             "Created file : harbour02.uue", "Created file : harbour03.uue",
-                             "Decoding /home/anna/mail/minutes.uue", "Created file :minutes.pdf",
-                             "Decoding /home/anna/mail/letter.txt",
+    for (const char* line : {"Encoding /home/anna/photos/harbour.jpg",
+                             "Created file : harbour01.uue", "Created file : harbour02.uue",
+                             "Created file : harbour03.uue", "Decoding /home/anna/mail/minutes.uue",
+                             "Created file :minutes.pdf", "Decoding /home/anna/mail/letter.txt",
                              "File is not in uuencode format.  File not decoded."}) {
         view.LogLine(line);
     }

@@ -20,10 +20,10 @@
 class CProgressPanel;
 
 class CDecodeRunDialog {
-public:
-    CDecodeRunDialog(tavrel::platform::ByteSource& input, std::uint64_t input_size, std::string output_folder,
-                     std::vector<tavrel::platform::FileIdentity> protect, QWidget* parent,
-                     tavrel::RunOptions options = {});
+  public:
+    CDecodeRunDialog(tavrel::platform::ByteSource& input, std::uint64_t input_size,
+                     std::string output_folder, std::vector<tavrel::platform::FileIdentity> protect,
+                     QWidget* parent, tavrel::RunOptions options = {});
     ~CDecodeRunDialog();
 
     int DoModal();  // returns QDialog::Accepted
@@ -31,25 +31,25 @@ public:
     tavrel::DecodeRun& Run() { return *m_run; }
     CProgressPanel& Panel() { return *m_panel; }
 
-private:
+  private:
     std::unique_ptr<CProgressPanel> m_panel;  // caption "Decoding"
     std::unique_ptr<tavrel::DecodeRun> m_run;
     QWidget* m_parent;
 };
 
 class CEncodeRunDialog {
-public:
-    CEncodeRunDialog(tavrel::platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
-                     std::string source_path, tavrel::LogSink& doc, std::string output_folder,
-                     std::vector<tavrel::platform::FileIdentity> protect, QWidget* parent,
-                     tavrel::RunOptions options = {});
+  public:
+    CEncodeRunDialog(tavrel::platform::ByteSource& input, std::uint64_t input_size,
+                     int part_size_kb, std::string source_path, tavrel::LogSink& doc,
+                     std::string output_folder, std::vector<tavrel::platform::FileIdentity> protect,
+                     QWidget* parent, tavrel::RunOptions options = {});
     ~CEncodeRunDialog();
 
     int DoModal();  // returns QDialog::Accepted; the panel is gone when it returns
 
     tavrel::EncodeRun& Run() { return *m_run; }
 
-private:
+  private:
     std::unique_ptr<CProgressPanel> m_pPanel;  // caption "Encoding"
     std::unique_ptr<tavrel::EncodeRun> m_run;
     QWidget* m_parent;

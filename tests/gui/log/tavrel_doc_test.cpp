@@ -1,4 +1,6 @@
 // The log document: its cap, its extent, and what File New keeps and re-reads.
+#include "log/tavrel_doc.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -6,13 +8,12 @@
 #include <string>
 
 #include "app/settings_store.h"
-#include "log/tavrel_doc.h"
 #include "test_support.h"
 
 namespace {
 
 class CountingObserver : public DocumentObserver {
-public:
+  public:
     explicit CountingObserver(const CTavrelDoc& doc) : doc_(doc) {}
     void OnDocumentUpdate() override {
         ++updates;
@@ -23,7 +24,7 @@ public:
     int seen_height = -1;
     int seen_lines = -1;
 
-private:
+  private:
     const CTavrelDoc& doc_;
 };
 
