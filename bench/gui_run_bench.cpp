@@ -11,9 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "commands/run_host.h"
 #include "log/tavrel_doc.h"
 #include "platform/file.h"
-#include "runs/qt/run_dialogs.h"
+#include "runs/file_jobs.h"
 
 int main(int argc, char** argv) {
     if (argc != 4 || (std::strcmp(argv[1], "encode") != 0 && std::strcmp(argv[1], "decode") != 0)) {
@@ -32,23 +33,17 @@ int main(int argc, char** argv) {
 
     const std::string path = argv[2];
     const std::string folder = argv[3];
-    tavrel::platform::File input;
-    if (auto error = tavrel::platform::File::OpenRead(path, input)) {
-        std::fprintf(stderr, "gui_run_bench: %s\n", error->Describe().c_str());
-        return 1;
-    }
     CTavrelDoc doc;
-    std::vector<tavrel::platform::FileIdentity> protect{*input.Identity()};
-    const auto start = std::chrono::steady_clock::now();
     std::string error;
+    CRunHost host(&window, [&](const std::string& text) { error = text; });
+    tavrel::JobOptions options;
+    options.output_folder = folder;
+    tavrel::FileJobs jobs(doc, host, options);
+    const auto start = std::chrono::steady_clock::now();
     if (argv[1][0] == 'e') {
-        CEncodeRunDialog run(input, input.Size(), 0, path, doc, folder, protect, &window);
-        run.DoModal();
-        error = run.Run().m_errorText;
+        jobs.EncodeFiles({path}, 0);
     } else {
-        CDecodeRunDialog run(input, input.Size(), folder, protect, &window);
-        run.DoModal();
-        error = run.Run().m_errorText;
+        jobs.DecodeFiles({path});
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -11,6 +11,7 @@
 #include "reference_decode.h"
 #include "runs/decode_run.h"
 #include "runs/run_options.h"
+#include "runs/texts.h"
 
 namespace {
 
@@ -35,31 +36,55 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+class LinesLog final : public LogSink {
+  public:
+    void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
+    std::vector<std::string> lines;
+};
+
+// The log of a run that finished `outputs`: a "Created file :" line for each, in order, and
+// after the last a warning when it was cut short; the notice when there was no section.
+void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOutput>& outputs,
+              bool last_incomplete, bool failed_early) {
+    std::size_t at = 0;
+    for (const ReferenceOutput& output : outputs) {
+        FUZZ_CHECK(at < log.size() && log[at] == texts::kDecodeCreated + output.name);
+        ++at;
+    }
+    if (last_incomplete) {
+        FUZZ_CHECK(at < log.size() && StartsWith(log[at], texts::kWarning));
+        FUZZ_CHECK(log[at].find(outputs.back().name + " is incomplete") != std::string::npos);
+        ++at;
+    }
+    if (outputs.empty() && !failed_early) {
+        FUZZ_CHECK(at < log.size() && log[at] == texts::kNotUuencoded);
+        ++at;
+    }
+    FUZZ_CHECK(at == log.size());
+}
+
 // What a run that was not cancelled must have done.
-void CheckComplete(const DecodeRun& run, const ReferenceDecode& ref, bool read_fails,
-                   const std::string& out) {
+void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
+                   const ReferenceDecode& ref, bool read_fails, const std::string& out) {
+    const RunResult& result = run.Result();
     FUZZ_CHECK(run.m_status == ref.status);
     if (ref.name_too_long) {
-        FUZZ_CHECK(run.m_error && run.m_error->code == ENAMETOOLONG);
+        FUZZ_CHECK(result.error && result.error->file.code == ENAMETOOLONG);
     } else if (read_fails) {
-        FUZZ_CHECK(run.m_error && run.m_error->code == EIO);
+        FUZZ_CHECK(result.error && result.error->file.code == EIO);
     } else {
-        FUZZ_CHECK(!run.m_error && run.m_errorText.empty());
+        FUZZ_CHECK(!result.error);
     }
-    FUZZ_CHECK(run.m_created.size() == ref.outputs.size());
+    FUZZ_CHECK(result.created.size() == ref.outputs.size());
     std::map<std::string, std::string> expected;
     for (std::size_t i = 0; i < ref.outputs.size(); ++i) {
         FUZZ_CHECK(ref.outputs[i].name.find('/') == std::string::npos);
-        FUZZ_CHECK(run.m_created[i] == out + "/" + ref.outputs[i].name);
+        FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
     const bool last_incomplete = !ref.outputs.empty() && !ref.outputs.back().complete;
-    FUZZ_CHECK(run.m_warning.empty() == !last_incomplete);
-    if (last_incomplete) {
-        FUZZ_CHECK(StartsWith(run.m_warning, texts::kWarning));
-        FUZZ_CHECK(run.m_warning.find(ref.outputs.back().name + " is incomplete") !=
-                   std::string::npos);
-    }
+    FUZZ_CHECK(result.incomplete == last_incomplete);
+    CheckLog(log, ref.outputs, last_incomplete, ref.name_too_long || read_fails);
     if (!ref.outputs.empty()) {
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + ref.outputs.back().name);
     } else if (ref.name_too_long || read_fails) {
@@ -72,20 +97,24 @@ void CheckComplete(const DecodeRun& run, const ReferenceDecode& ref, bool read_f
 
 // A cancelled run finishes a prefix of the reference's outputs; only the last may be cut
 // short, and then it says so.
-void CheckCancelled(const DecodeRun& run, const ReferenceDecode& ref, const std::string& out) {
-    FUZZ_CHECK(!run.m_error);
-    FUZZ_CHECK(run.m_created.size() <= ref.outputs.size());
+void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
+                    const ReferenceDecode& ref, const std::string& out) {
+    const RunResult& result = run.Result();
+    FUZZ_CHECK(!result.error);
+    FUZZ_CHECK(result.created.size() <= ref.outputs.size());
     std::map<std::string, std::string> expected;
-    for (std::size_t i = 0; i < run.m_created.size(); ++i) {
-        FUZZ_CHECK(run.m_created[i] == out + "/" + ref.outputs[i].name);
+    for (std::size_t i = 0; i < result.created.size(); ++i) {
+        FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
-    if (!run.m_created.empty()) {
-        const ReferenceOutput& last = ref.outputs[run.m_created.size() - 1];
-        if (run.m_warning.empty()) {
+    const std::vector<ReferenceOutput> finished(ref.outputs.begin(),
+                                                ref.outputs.begin() + result.created.size());
+    CheckLog(log, finished, result.incomplete, false);
+    if (!finished.empty()) {
+        const ReferenceOutput& last = finished.back();
+        if (!result.incomplete) {
             FUZZ_CHECK(last.complete);
         } else {
-            FUZZ_CHECK(run.m_warning.find(last.name + " is incomplete") != std::string::npos);
             const auto found = ListFolder(out);
             const auto it = found.find(last.name);
             FUZZ_CHECK(it != found.end() && StartsWith(last.bytes, it->second));
@@ -93,7 +122,6 @@ void CheckCancelled(const DecodeRun& run, const ReferenceDecode& ref, const std:
         }
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + last.name);
     } else {
-        FUZZ_CHECK(run.m_warning.empty());
         FUZZ_CHECK(run.m_message == texts::kNotUuencoded);
     }
     FUZZ_CHECK(ListFolder(out) == expected);
@@ -118,15 +146,16 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     PieceSource source(text, rng, max_piece,
                        read_fails ? std::optional<std::size_t>(fail_at) : std::nullopt);
     CancelAt progress(cancel_at);
-    DecodeRun run(source, size, out, progress, {}, options);
+    LinesLog log;
+    DecodeRun run(source, size, out, log, progress, {}, options);
     FUZZ_CHECK(run.RunDecode() == run.m_status);
 
     const ReferenceDecode ref = DecodeReference(text.substr(0, fail_at));
-    if (run.m_cancelled) {
+    if (run.Result().cancelled) {
         FUZZ_CHECK(cancel_at != 0);
-        CheckCancelled(run, ref, out);
+        CheckCancelled(run, log.lines, ref, out);
     } else {
-        CheckComplete(run, ref, read_fails, out);
+        CheckComplete(run, log.lines, ref, read_fails, out);
     }
     // Nothing may appear beside the output folder.
     FUZZ_CHECK(ListFolder(scratch.Root()).size() == 1);

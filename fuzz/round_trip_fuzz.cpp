@@ -101,7 +101,7 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     EncodeRun encode(input, bytes.size(), part_kb, std::string("/elsewhere/") + source.name, log,
                      progress, enc, {}, options);
     encode.RunEncode();
-    FUZZ_CHECK(!encode.m_error && !encode.m_cancelled);
+    FUZZ_CHECK(encode.Result().Complete());
 
     const int lines_per_part = part_kb * 1024 / 62;
     const std::vector<std::string> parts =
@@ -119,12 +119,12 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
         }
     }
     FUZZ_CHECK(log.lines.size() == parts.size());
-    FUZZ_CHECK(encode.m_created == part_paths);
+    FUZZ_CHECK(encode.Result().created == part_paths);
     FUZZ_CHECK(ListFolder(enc) == expected);
 
-    // Decode: a single text directly, parts through the bind file.
+    // Decode: a single text directly, parts read as one text.
     platform::File single;
-    BindFile bind;
+    PartsSource joined;
     platform::ByteSource* text = nullptr;
     std::uint64_t text_size = 0;
     std::vector<platform::FileIdentity> protect;
@@ -134,16 +134,17 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
         text_size = single.Size();
         protect.push_back(*single.Identity());
     } else {
-        FUZZ_CHECK(!bind.Create(enc));
-        for (const std::string& path : part_paths) FUZZ_CHECK(!bind.Append(path));
-        FUZZ_CHECK(!bind.Rewind());
-        text = &bind.File();
-        text_size = bind.Size();
-        protect = bind.PartIdentities();
+        for (const std::string& path : part_paths) FUZZ_CHECK(!joined.Add(path));
+        text = &joined;
+        text_size = joined.Size();
+        protect = joined.Identities();
     }
-    DecodeRun decode(*text, text_size, dec, progress, protect, options);
+    LinesLog decode_log;
+    DecodeRun decode(*text, text_size, dec, decode_log, progress, protect, options);
     FUZZ_CHECK(decode.RunDecode() == 2);
-    FUZZ_CHECK(!decode.m_error && decode.m_warning.empty());
+    FUZZ_CHECK(decode.Result().Complete());
+    FUZZ_CHECK(decode_log.lines ==
+               std::vector<std::string>{texts::kDecodeCreated + std::string(source.name)});
     FUZZ_CHECK(decode.m_message == texts::kDecodeCreated + std::string(source.name));
     const std::map<std::string, std::string> decoded{{source.name, bytes}};
     FUZZ_CHECK(ListFolder(dec) == decoded);

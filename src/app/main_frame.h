@@ -12,7 +12,7 @@ class QMenu;
 
 // Where the menu's and the accelerators' commands go.
 struct FrameHandlers {
-    // The log view's commands.
+    // The file commands and Setup.
     std::function<void()> encode, encodeMultipart, decode, decodeMultipart, setup;
     // The application's commands.
     std::function<void()> about, fileNew, fileOpen;

@@ -6,10 +6,12 @@
 #include "app/about_box.h"
 #include "app/app_icon.h"
 #include "app/main_frame.h"
+#include "commands/file_commands.h"
 #include "commands/widget_dialogs.h"
 #include "log/tavrel_view.h"
 #include "platform/file.h"
-#include "runs/run_options.h"
+#include "runs/texts.h"
+#include "settings/settings_store.h"
 
 CTavrelApp::CTavrelApp(UserDialogs* dialogs) {
     if (!dialogs) {
@@ -20,35 +22,40 @@ CTavrelApp::CTavrelApp(UserDialogs* dialogs) {
 }
 
 CTavrelApp::~CTavrelApp() {
-    // The view observes the document; it goes first.
+    // The commands' panels are children of the window, and the view observes the document:
+    // both go first.
+    m_commands.reset();
     m_frame.reset();
 }
 
 bool CTavrelApp::InitInstance(const QStringList& arguments) {
     QApplication::setWindowIcon(AppIcon());
 
-    m_view = new CTavrelView(m_doc, *m_dialogs);
+    m_view = new CTavrelView(m_doc);
     FrameHandlers handlers;
-    handlers.encode = [this] { m_view->OnEncode(); };
-    handlers.encodeMultipart = [this] { m_view->OnEncodeMultipart(); };
-    handlers.decode = [this] { m_view->OnDecode(); };
-    handlers.decodeMultipart = [this] { m_view->OnDecodeMultipart(); };
-    handlers.setup = [this] { m_view->OnSetup(); };
+    handlers.encode = [this] { m_commands->OnEncode(); };
+    handlers.encodeMultipart = [this] { m_commands->OnEncodeMultipart(); };
+    handlers.decode = [this] { m_commands->OnDecode(); };
+    handlers.decodeMultipart = [this] { m_commands->OnDecodeMultipart(); };
+    handlers.setup = [this] { m_commands->OnSetup(); };
     handlers.about = [this] { OnAppAbout(); };
     handlers.fileNew = [this] { OnFileNew(); };
     handlers.fileOpen = [this] { OnFileOpen(); };
     m_frame = std::make_unique<CMainFrame>(m_view, std::move(handlers));
     if (m_ownDialogs) m_ownDialogs->SetOwner(m_frame.get());
+    // The panels' owner is the log view, as the runs' were.
+    m_commands = std::make_unique<FileCommands>(m_doc, *m_dialogs, m_view);
 
     // The first argument that is not an option of Qt's names the document to open.
     if (!arguments.isEmpty()) {
         if (!OpenDocumentFile(QFile::encodeName(arguments.front()).toStdString())) {
+            m_commands.reset();
             m_frame.reset();
             m_view = nullptr;
             return false;
         }
     } else {
-        m_doc.OnNewDocument();
+        OnFileNew();
     }
     m_frame->show();
     return true;
@@ -60,7 +67,8 @@ void CTavrelApp::OnAppAbout() {
 }
 
 void CTavrelApp::OnFileNew() {
-    m_doc.OnNewDocument();
+    const DefaultDirectories dirs = ReadDefaultDirectories();
+    m_doc.OnNewDocument(dirs.encode, dirs.decode);
 }
 
 void CTavrelApp::OnFileOpen() {

@@ -10,6 +10,7 @@
 
 class CMainFrame;
 class CTavrelView;
+class FileCommands;
 class UserDialogs;
 class WidgetDialogs;
 
@@ -20,18 +21,19 @@ class CTavrelApp : public QObject {
     explicit CTavrelApp(UserDialogs* dialogs = nullptr);
     ~CTavrelApp() override;
 
-    // Builds and shows the window. With no argument the new-document step runs (it reads the
-    // default folders); with a file argument that file is opened as the document instead,
-    // which reads nothing from it. False when start-up fails; no window is left then.
+    // Builds and shows the window. With no argument the new-document step runs (with the
+    // default folders from the settings); with a file argument that file is opened as the document
+    // instead, which reads nothing from it. False when start-up fails; no window is left then.
     bool InitInstance(const QStringList& arguments);
 
     CTavrelDoc& Doc() { return m_doc; }
     CMainFrame* Frame() const { return m_frame.get(); }
     CTavrelView* View() const { return m_view; }
+    FileCommands& Commands() { return *m_commands; }
 
   public slots:
     void OnAppAbout();
-    void OnFileNew();
+    void OnFileNew();  // takes the default folders from the settings again
     void OnFileOpen();
 
   private:
@@ -43,5 +45,6 @@ class CTavrelApp : public QObject {
     std::unique_ptr<WidgetDialogs> m_ownDialogs;
     UserDialogs* m_dialogs;
     std::unique_ptr<CMainFrame> m_frame;
-    CTavrelView* m_view = nullptr;  // owned by the frame
+    std::unique_ptr<FileCommands> m_commands;  // the File menu's commands and Setup
+    CTavrelView* m_view = nullptr;             // owned by the frame
 };

@@ -1,7 +1,8 @@
-// The command line's work, on the core's runs: argument parsing lives in main.cpp.
+// The command line's adapter over the shared file jobs: the log goes to standard output,
+// errors to standard error as "tavrel-cli: NAME: reason", progress to a terminal line.
+// Argument parsing lives in main.cpp.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

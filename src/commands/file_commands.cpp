@@ -1,55 +1,25 @@
 #include "commands/file_commands.h"
 
-#include "app/settings_store.h"
 #include "commands/user_dialogs.h"
-#include "log/tavrel_view.h"
-#include "platform/file.h"
+#include "log/tavrel_doc.h"
 #include "platform/output_file.h"
 #include "runs/encode_run.h"
-#include "runs/qt/run_dialogs.h"
+#include "settings/settings_store.h"
 
 namespace platform = tavrel::platform;
-namespace texts = tavrel::texts;
 
-FileCommands::FileCommands(CTavrelView& view, UserDialogs& dialogs)
-    : m_view(view), m_dialogs(dialogs) {}
+FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* window)
+    : m_doc(doc),
+      m_dialogs(dialogs),
+      m_host(window, [this](const std::string& text) { m_dialogs.ShowMessage(text); }),
+      m_jobs(doc, m_host) {}
 
 void FileCommands::OnDecode() {
-    const std::vector<std::string> paths =
-        m_dialogs.ChooseFiles(DecodeChooser(m_view.GetDocument().m_decodeDir));
-    ForEachChosenFile(paths, texts::kDecoding, [&](const std::string& path, platform::File& input) {
-        RunDecode(input, input.Size(), platform::FolderOf(path),
-                  platform::ProtectedIdentities(input));
-    });
-}
-
-void FileCommands::ForEachChosenFile(
-    const std::vector<std::string>& paths, const char* what,
-    const std::function<void(const std::string&, platform::File&)>& work) {
-    for (const std::string& path : paths) {
-        platform::File input;
-        if (auto error = platform::File::OpenRead(path, input)) {
-            m_dialogs.ShowMessage(texts::kCouldNotOpen + error->Describe());
-            continue;
-        }
-        m_view.LogLine(what + path);
-        work(path, input);
-    }
-}
-
-void FileCommands::RunDecode(platform::ByteSource& input, std::uint64_t size,
-                             const std::string& folder,
-                             std::vector<platform::FileIdentity> protect) {
-    CDecodeRunDialog host(input, size, folder, std::move(protect), &m_view, m_runOptions);
-    host.DoModal();
-    const tavrel::DecodeRun& run = host.Run();
-    if (!run.m_message.empty()) m_view.LogLine(run.m_message);
-    if (!run.m_warning.empty()) m_view.LogLine(run.m_warning);
-    if (!run.m_errorText.empty()) m_dialogs.ShowMessage(run.m_errorText);
+    m_jobs.DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));
 }
 
 void FileCommands::OnEncode() {
-    EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_view.GetDocument().m_encodeDir)), 0);
+    m_jobs.EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir)), 0);
 }
 
 void FileCommands::OnEncodeMultipart() {
@@ -59,27 +29,33 @@ void FileCommands::OnEncodeMultipart() {
         m_dialogs.ShowMessage(*refusal);
         return;
     }
-    EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_view.GetDocument().m_encodeDir)),
-                static_cast<int>(*size));
+    m_jobs.EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir)),
+                       static_cast<int>(*size));
 }
 
-void FileCommands::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
-    ForEachChosenFile(paths, texts::kEncoding, [&](const std::string& path, platform::File& input) {
-        CEncodeRunDialog host(input, input.Size(), part_size_kb, path, m_view.GetDocument(),
-                              platform::FolderOf(path), platform::ProtectedIdentities(input),
-                              &m_view, m_runOptions);
-        host.DoModal();
-        const std::string error_text = host.Run().m_errorText;
-        if (!error_text.empty()) m_dialogs.ShowMessage(error_text);
-    });
+void FileCommands::OnDecodeMultipart() {
+    const std::vector<std::string> paths = m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir));
+    if (paths.empty()) return;
+
+    // A chooser returns files of one folder; the parts are ordered by their bare names.
+    const std::string folder = platform::FolderOf(paths.front());
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (const std::string& path : paths) names.push_back(platform::FileNameOf(path));
+
+    const std::optional<std::vector<std::string>> ordered = m_dialogs.OrderParts(names);
+    if (!ordered || ordered->empty()) return;
+    std::vector<std::string> parts;
+    parts.reserve(ordered->size());
+    for (const std::string& name : *ordered) parts.push_back(platform::JoinPath(folder, name));
+    m_jobs.DecodeParts(parts);
 }
 
 void FileCommands::OnSetup() {
-    CTavrelDoc& doc = m_view.GetDocument();
     const std::optional<DefaultDirectories> chosen =
-        m_dialogs.EditDefaults(DefaultDirectories{doc.m_encodeDir, doc.m_decodeDir});
+        m_dialogs.EditDefaults(DefaultDirectories{m_doc.m_encodeDir, m_doc.m_decodeDir});
     if (!chosen) return;
     WriteDefaultDirectories(*chosen);
-    doc.m_encodeDir = chosen->encode;
-    doc.m_decodeDir = chosen->decode;
+    m_doc.m_encodeDir = chosen->encode;
+    m_doc.m_decodeDir = chosen->decode;
 }

@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
-#include "app/setup_dialog.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
+#include "settings/setup_dialog.h"
 
 namespace {
 QString FromBytes(const std::string& text) {

@@ -1,7 +1,5 @@
 #include "log/tavrel_doc.h"
 
-#include "app/settings_store.h"
-
 void CTavrelDoc::AddLogLine(std::string line) {
     m_lines.push_back(std::move(line));
     if (static_cast<int>(m_lines.size()) >= kMaxLines) m_lines.pop_front();
@@ -10,10 +8,9 @@ void CTavrelDoc::AddLogLine(std::string line) {
     if (m_observer) m_observer->OnDocumentUpdate();
 }
 
-bool CTavrelDoc::OnNewDocument() {
-    const DefaultDirectories dirs = ReadDefaultDirectories();
-    m_encodeDir = dirs.encode;
-    m_decodeDir = dirs.decode;
+bool CTavrelDoc::OnNewDocument(std::string encode_dir, std::string decode_dir) {
+    m_encodeDir = std::move(encode_dir);
+    m_decodeDir = std::move(decode_dir);
     UpdateExtent();
     if (m_observer) m_observer->OnDocumentUpdate();
     return true;

@@ -29,9 +29,9 @@ class CTavrelDoc : public tavrel::LogSink {
     // Appends a line and tells the view at once. Lines are bytes, as the runs give them.
     void AddLogLine(std::string line) override;
 
-    // The start-up and File New step: reads the default folders again and resets the extent
-    // to fit the lines held. The log itself is kept.
-    bool OnNewDocument();
+    // The start-up and File New step: takes the default folders as the settings hold them
+    // now and resets the extent to fit the lines held. The log itself is kept.
+    bool OnNewDocument(std::string encode_dir, std::string decode_dir);
 
     DocSize GetDocSize() const { return m_sizeDoc; }
 

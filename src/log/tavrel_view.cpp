@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "commands/file_commands.h"
-
 namespace {
 // Lines are drawn this far from the left edge of the log.
 constexpr int kLeftMargin = 1;
@@ -19,10 +17,8 @@ QString LineText(const std::string& line) {
 }
 }  // namespace
 
-CTavrelView::CTavrelView(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* parent)
-    : QAbstractScrollArea(parent),
-      m_doc(doc),
-      m_commands(std::make_unique<FileCommands>(*this, dialogs)) {
+CTavrelView::CTavrelView(CTavrelDoc& doc, QWidget* parent)
+    : QAbstractScrollArea(parent), m_doc(doc) {
     setObjectName("logView");
     setWhatsThis(
         tr("<b>Log</b><p>Lists what each command did: the files being encoded or decoded, "
@@ -55,22 +51,6 @@ void CTavrelView::OnDocumentUpdate() {
     UpdateScrollRanges();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
-}
-
-void CTavrelView::OnEncode() {
-    m_commands->OnEncode();
-}
-void CTavrelView::OnDecode() {
-    m_commands->OnDecode();
-}
-void CTavrelView::OnEncodeMultipart() {
-    m_commands->OnEncodeMultipart();
-}
-void CTavrelView::OnDecodeMultipart() {
-    m_commands->OnDecodeMultipart();
-}
-void CTavrelView::OnSetup() {
-    m_commands->OnSetup();
 }
 
 int CTavrelView::ContentWidth() const {

@@ -1,25 +1,19 @@
 // The log view: draws the document's lines one under the other and keeps the newest in view.
-// It is also where the menu's file commands and Setup arrive; it hands them to FileCommands.
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <memory>
 #include <string>
 
 #include "log/tavrel_doc.h"
 
-class FileCommands;
-class UserDialogs;
-
 class CTavrelView : public QAbstractScrollArea, public DocumentObserver {
     Q_OBJECT
   public:
-    // The view observes `doc` for its whole life; `dialogs` answers the commands' questions.
-    CTavrelView(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* parent = nullptr);
+    // The view observes `doc` for its whole life.
+    explicit CTavrelView(CTavrelDoc& doc, QWidget* parent = nullptr);
     ~CTavrelView() override;
 
     CTavrelDoc& GetDocument() { return m_doc; }
-    FileCommands& Commands() { return *m_commands; }
 
     // Passes the text to the document as one log line.
     void LogLine(std::string text);
@@ -29,13 +23,6 @@ class CTavrelView : public QAbstractScrollArea, public DocumentObserver {
 
     // The height of one log line in the view's font, in pixels.
     int LineHeight() const;
-
-  public slots:
-    void OnEncode();
-    void OnDecode();
-    void OnEncodeMultipart();
-    void OnDecodeMultipart();
-    void OnSetup();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,5 +35,4 @@ class CTavrelView : public QAbstractScrollArea, public DocumentObserver {
     int ContentWidth() const;
 
     CTavrelDoc& m_doc;
-    std::unique_ptr<FileCommands> m_commands;
 };

@@ -1,7 +1,6 @@
 #include "runs/decode_run.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
@@ -14,56 +13,50 @@ namespace {
 constexpr std::size_t kMaxBeginLine = 64 * 1024;
 // Room in the output buffer for one line decoded the slow way.
 constexpr std::size_t kLineOutput = 64;
+// The bulk path looks at this much text at a time.
+constexpr std::size_t kBulkPeek = 4096;
 }  // namespace
 
+void DecodeRun::LongBeginLine::Start(std::string_view piece) {
+    text.assign(piece);
+    active = true;
+    too_long = false;
+}
+
+void DecodeRun::LongBeginLine::Add(std::string_view piece) {
+    if (text.size() + piece.size() > kMaxBeginLine) {
+        too_long = true;
+    } else if (!too_long) {
+        text.append(piece);
+    }
+}
+
+std::optional<std::string> DecodeRun::LongBeginLine::Finish() {
+    active = false;
+    if (too_long) return std::nullopt;
+    return BeginLineName(LineText(text));
+}
+
 DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
-                     std::string output_folder, Progress& progress,
+                     std::string output_folder, LogSink& log, Progress& progress,
                      std::vector<platform::FileIdentity> protect, RunOptions options)
     : m_input(input),
       m_inputSize(input_size),
-      m_outputFolder(std::move(output_folder)),
+      m_log(log),
       m_progress(progress),
-      m_protect(std::move(protect)),
-      m_options(options) {
+      m_options(options),
+      m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
 }
 
-void DecodeRun::Fail(const char* what, platform::FileError error) {
-    m_errorText = std::string(what) + error.Describe();
-    m_error = std::move(error);
+void DecodeRun::Log(std::string line) {
+    m_message = line;
+    m_log.AddLogLine(std::move(line));
 }
 
-bool DecodeRun::OpenOutput(const std::string& name) {
-    if (auto error = platform::OutputFile::Create(m_outputFolder, name, m_protect, m_output)) {
-        Fail(texts::kCouldNotOpen, *error);
-        return false;
-    }
-    m_outputName = name;
-    m_outBuffer->Restart();
-    return true;
-}
-
-bool DecodeRun::FlushOutput() {
-    if (m_outBuffer->PendingSize() == 0) return true;
-    auto error = m_output.Write(m_outBuffer->Pending(), m_outBuffer->PendingSize());
-    m_outBuffer->Drained();
-    if (error) {
-        m_output.Discard();
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
-    return true;
-}
-
-bool DecodeRun::FinishOutput() {
-    if (!FlushOutput()) return false;
-    const std::string path = m_output.Path();
-    if (auto error = m_output.Commit()) {
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
-    m_created.push_back(path);
-    m_message = std::string(texts::kDecodeCreated) + m_outputName;
+bool DecodeRun::FinishSection() {
+    if (!m_output.Finish()) return false;
+    Log(texts::kDecodeCreated + m_output.Name());
     return true;
 }
 
@@ -71,7 +64,7 @@ bool DecodeRun::FinishOutput() {
 // output can't be opened.
 bool DecodeRun::StartSection(const std::optional<std::string>& name) {
     if (!name) return true;
-    if (!OpenOutput(*name)) return false;
+    if (!m_output.Open(*name)) return false;
     m_status = 1;
     m_inside = true;
     return true;
@@ -83,12 +76,49 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
     if (IsEndMarker(line)) {
         m_inside = false;
         m_status = 2;
-        return FinishOutput();
+        return FinishSection();
     }
-    if (m_outBuffer->Room() < kLineOutput && !FlushOutput()) return false;
-    const int n = DecodeBodyLine(line, reinterpret_cast<unsigned char*>(m_outBuffer->Tail()));
-    if (n > 0) m_outBuffer->Advance(static_cast<std::size_t>(n));
+    if (m_output.Room() < kLineOutput && !m_output.Flush()) return false;
+    const int n = DecodeBodyLine(line, reinterpret_cast<unsigned char*>(m_output.Tail()));
+    if (n > 0) m_output.Advance(static_cast<std::size_t>(n));
     return true;
+}
+
+bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view piece) {
+    if (m_beginLine.active) {
+        // The rest of a long begin line comes piece by piece, each counted as a line, so that
+        // Cancel is asked for however long the line is.
+        m_beginLine.Add(piece);
+        if (reader.LastLineWasCut()) return true;
+        return StartSection(m_beginLine.Finish());
+    }
+    if (!m_inside) {
+        const std::string_view line = LineText(piece);
+        if (!IsBeginLine(line)) return true;
+        if (reader.LastLineWasCut()) {
+            // A begin line is read whole, however long its name.
+            m_beginLine.Start(piece);
+            return true;
+        }
+        return StartSection(BeginLineName(line));
+    }
+    return ProcessLine(piece);
+}
+
+std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec& codec,
+                                   std::size_t most) {
+    // A full buffer is written out first; afterwards it has room for many lines.
+    if (m_output.Room() < kBlockBytes && !m_output.Flush()) return -1;
+    most = std::min(most, m_output.Room() / kBlockBytes);
+    const std::string_view text = reader.Peek(kBulkPeek);
+    if (text.size() < kBodyLineBytes) return 0;
+    std::size_t consumed = 0;
+    const std::size_t done =
+        codec.decode_lines(text.data(), text.size(), most,
+                           reinterpret_cast<unsigned char*>(m_output.Tail()), &consumed);
+    m_output.Advance(done * kBlockBytes);
+    reader.Advance(consumed);
+    return static_cast<std::int64_t>(done);
 }
 
 int DecodeRun::RunDecode() {
@@ -98,83 +128,34 @@ int DecodeRun::RunDecode() {
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
-    m_outBuffer = std::make_unique<platform::WriteBuffer>(
-        std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
-    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 60);
+    m_output.Reserve(std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
+    const auto total = static_cast<std::int64_t>(m_inputSize / kDecodeBytesPerStep);
     m_progress.SetRange(1, total);
 
-    bool stopped = false;    // a file error ended the run
-    std::string begin_line;  // a begin line longer than one piece, gathered piece by piece
-    bool gathering = false;  // the next piece continues begin_line
-    bool too_long = false;   // begin_line passed kMaxBeginLine, so it is not a begin line
-    while (!stopped) {
-        if (reader.AtEnd()) break;
+    bool stopped = false;  // a file error ended the run
+    while (!stopped && !reader.AtEnd()) {
         if (m_progress.IsCancelRequested()) {
-            m_cancelled = true;
+            m_result.cancelled = true;
             break;
         }
         std::size_t lines = 0;
         while (lines < m_options.chunk_lines) {
             if (m_inside) {
                 // Runs of standard body lines go through the bulk path.
-                const std::string_view text = reader.Peek(4096);
-                const std::size_t room = m_outBuffer->Room() / kBlockBytes;
-                const std::size_t most = std::min(m_options.chunk_lines - lines, room);
-                if (most > 0 && text.size() >= kBodyLineBytes) {
-                    std::size_t consumed = 0;
-                    const std::size_t done = codec.decode_lines(
-                        text.data(), text.size(), most,
-                        reinterpret_cast<unsigned char*>(m_outBuffer->Tail()), &consumed);
-                    if (done > 0) {
-                        m_outBuffer->Advance(done * kBlockBytes);
-                        reader.Advance(consumed);
-                        lines += done;
-                        continue;
-                    }
-                } else if (most == 0) {
-                    if (!FlushOutput()) {
-                        stopped = true;
-                        break;
-                    }
+                const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
+                if (done < 0) {
+                    stopped = true;
+                    break;
+                }
+                if (done > 0) {
+                    lines += static_cast<std::size_t>(done);
                     continue;
                 }
             }
             std::string_view piece;
             if (!reader.ReadLine(piece)) break;
             ++lines;
-            if (gathering) {
-                // The rest of a long begin line comes piece by piece, each counted as a line,
-                // so that Cancel is asked for however long the line is.
-                if (begin_line.size() + piece.size() > kMaxBeginLine) {
-                    too_long = true;
-                } else if (!too_long) {
-                    begin_line.append(piece);
-                }
-                if (reader.LastLineWasCut()) continue;
-                gathering = false;
-                if (!StartSection(too_long ? std::nullopt : BeginLineName(LineText(begin_line)))) {
-                    stopped = true;
-                    break;
-                }
-                continue;
-            }
-            if (!m_inside) {
-                const std::string_view line = LineText(piece);
-                if (!IsBeginLine(line)) continue;
-                if (reader.LastLineWasCut()) {
-                    // A begin line is read whole, however long its name.
-                    begin_line.assign(piece);
-                    gathering = true;
-                    too_long = false;
-                    continue;
-                }
-                if (!StartSection(BeginLineName(line))) {
-                    stopped = true;
-                    break;
-                }
-                continue;
-            }
-            if (!ProcessLine(piece)) {
+            if (!TakeLine(reader, piece)) {
                 stopped = true;
                 break;
             }
@@ -182,27 +163,31 @@ int DecodeRun::RunDecode() {
         m_progress.StepIt(static_cast<std::int64_t>(lines));
     }
 
-    if (gathering && !stopped && !m_cancelled) {
+    if (m_beginLine.active && !stopped && !m_result.cancelled) {
         // The text ended inside a long begin line, which is then its last line.
-        stopped = !StartSection(too_long ? std::nullopt : BeginLineName(LineText(begin_line)));
+        stopped = !StartSection(m_beginLine.Finish());
     }
-    if (!stopped && reader.Error()) Fail(texts::kCouldNotRead, *reader.Error());
-
+    if (!stopped && reader.Error()) {
+        m_result.error = RunError{FileAction::kRead, *reader.Error()};
+    }
+    if (reader.Error() && !m_options.keep_section_on_read_error) stopped = true;
     if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
-        if (FinishOutput()) {
-            const char* why = m_cancelled      ? "decoding was cancelled"
-                              : reader.Error() ? "the text could not be read to its end"
-                                               : "the text ended before its end line";
-            m_warning =
-                std::string(texts::kWarning) + why + "; " + m_outputName + " is incomplete.";
+        if (FinishSection()) {
+            const char* why = m_result.cancelled ? "decoding was cancelled"
+                              : reader.Error()   ? "the text could not be read to its end"
+                                                 : "the text ended before its end line";
+            m_log.AddLogLine(IncompleteDecodeWarning(why, m_output.Name()));
+            m_result.incomplete = true;
         }
     }
-    m_output.Discard();
-    if (m_status == 0 && m_errorText.empty()) m_message = texts::kNotUuencoded;
-    if (!stopped && !m_cancelled && !reader.Error()) m_progress.SetPos(total);
-    m_outBuffer.reset();
+    m_output.Release();
+    if (m_status == 0 && !m_result.error) {
+        m_result.not_uuencoded = true;
+        Log(texts::kNotUuencoded);
+    }
+    if (!stopped && !m_result.cancelled && !reader.Error()) m_progress.SetPos(total);
     return m_status;
 }
 

@@ -2,65 +2,79 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/output_file.h"
-#include "platform/write_buffer.h"
+#include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
+#include "runs/run_output.h"
+#include "runs/run_result.h"
 
 namespace tavrel {
+
+struct LineCodec;
+namespace platform {
+class LineReader;
+}
+
+// The progress advances one step per this many bytes of text (about one full body line).
+inline constexpr std::uint64_t kDecodeBytesPerStep = 60;
 
 class DecodeRun {
   public:
     // `input` is read from where it stands to its end; `input_size` (0 when unknown) sizes the
     // progress range. Outputs go into `output_folder` ("" is the current folder). `protect`
-    // names the files being read, which no output may replace.
+    // names the files being read, which no output may replace. The run logs a "Created file :"
+    // line for every section it finishes, a "Warning : " line for one it could not finish, and
+    // the not-uuencoded notice when the text holds no section.
     DecodeRun(platform::ByteSource& input, std::uint64_t input_size, std::string output_folder,
-              Progress& progress, std::vector<platform::FileIdentity> protect = {},
+              LogSink& log, Progress& progress, std::vector<platform::FileIdentity> protect = {},
               RunOptions options = {});
 
-    // Runs the whole decode; returns m_status.
+    // Runs the whole decode; returns m_status. Result() then says what came of it.
     int RunDecode();
+
+    const RunResult& Result() const { return m_result; }
 
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
-    // The result for the log: "Created file :NAME" or the not-uuencoded notice. Empty when the
-    // run stopped on an error before any section was finished.
+    // The last line logged of the result: "Created file :NAME" or the not-uuencoded notice.
     std::string m_message;
-    // A "Warning : ..." line when the last output is incomplete (text ended early, Cancel,
-    // input read error); empty otherwise.
-    std::string m_warning;
-    // Set when the run stopped on a file error: the text for the user, naming file and reason.
-    std::string m_errorText;
-    std::optional<platform::FileError> m_error;
-    // The outputs given their names, in order (folder/name).
-    std::vector<std::string> m_created;
-    bool m_cancelled = false;
 
   private:
+    // A begin line longer than one piece of the reader, gathered piece by piece.
+    struct LongBeginLine {
+        std::string text;
+        bool active = false;    // the next piece continues it
+        bool too_long = false;  // it passed the limit, so it is not a begin line
+        void Start(std::string_view piece);
+        void Add(std::string_view piece);
+        std::optional<std::string> Finish();
+    };
+
+    // One line that the bulk path did not take. False when the run must stop.
+    bool TakeLine(const platform::LineReader& reader, std::string_view piece);
+    // Decodes a run of standard body lines inside a section, at most `most` of them. Returns
+    // the lines done (0: the next line needs the line-by-line path), or -1 on a write failure.
+    std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
     bool StartSection(const std::optional<std::string>& name);
     bool ProcessLine(std::string_view piece);
-    bool OpenOutput(const std::string& name);
-    bool FlushOutput();
-    bool FinishOutput();
-    void Fail(const char* what, platform::FileError error);
+    bool FinishSection();
+    void Log(std::string line);
 
     platform::ByteSource& m_input;
     std::uint64_t m_inputSize;
-    std::string m_outputFolder;
+    LogSink& m_log;
     Progress& m_progress;
-    std::vector<platform::FileIdentity> m_protect;
     RunOptions m_options;
-
-    platform::OutputFile m_output;
-    std::string m_outputName;
+    RunResult m_result;
+    RunOutput m_output;
     bool m_inside = false;
-    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunDecode
+    LongBeginLine m_beginLine;
 };
 
 }  // namespace tavrel

@@ -40,49 +40,14 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
       m_inputSize(input_size),
       m_log(log),
       m_progress(progress),
-      m_outputFolder(std::move(output_folder)),
-      m_protect(std::move(protect)),
-      m_options(options) {
+      m_options(options),
+      m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
-}
-
-void EncodeRun::Fail(const char* what, platform::FileError error) {
-    m_errorText = std::string(what) + error.Describe();
-    m_error = std::move(error);
 }
 
 bool EncodeRun::OpenOutput(const std::string& name) {
     m_outputName = name;
-    if (auto error = platform::OutputFile::Create(m_outputFolder, name, m_protect, m_output)) {
-        Fail(texts::kCouldNotOpen, *error);
-        return false;
-    }
-    m_outBuffer->Restart();
-    return true;
-}
-
-bool EncodeRun::WriteOut(const char* data, std::size_t size) {
-    if (auto error = m_output.Write(data, size)) {
-        m_output.Discard();
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
-    return true;
-}
-
-bool EncodeRun::Flush() {
-    const std::size_t size = m_outBuffer->PendingSize();
-    if (size == 0) return true;
-    const bool written = WriteOut(m_outBuffer->Pending(), size);
-    m_outBuffer->Drained();
-    return written;
-}
-
-bool EncodeRun::Append(const char* data, std::size_t size) {
-    if (m_outBuffer->Room() < size && !Flush()) return false;
-    std::memcpy(m_outBuffer->Tail(), data, size);
-    m_outBuffer->Advance(size);
-    return true;
+    return m_output.Open(name);
 }
 
 bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
@@ -99,18 +64,18 @@ bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, s
             take = std::min<std::size_t>(take,
                                          static_cast<std::size_t>(m_linesPerPart - lines_in_part));
         }
-        if (m_outBuffer->Room() < take * kBodyLineBytes && !Flush()) return false;
+        if (m_output.Room() < take * kBodyLineBytes && !m_output.Flush()) return false;
         // Whole blocks in bulk; a short last block the reference way.
         const std::size_t end_bytes = std::min(have, (done + take) * kBlockBytes);
         const std::size_t full = (end_bytes - done * kBlockBytes) / kBlockBytes;
-        char* out = m_outBuffer->Tail();
+        char* out = m_output.Tail();
         codec.encode_blocks(data + done * kBlockBytes, full, out);
         std::size_t size = full * kBodyLineBytes;
         if (full < take) {
             const std::size_t start = (done + full) * kBlockBytes;
             size += EncodeBodyLine(data + start, end_bytes - start, out + size);
         }
-        m_outBuffer->Advance(size);
+        m_output.Advance(size);
         done += take;
         lines_in_part += static_cast<std::int64_t>(take);
     }
@@ -118,13 +83,7 @@ bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, s
 }
 
 bool EncodeRun::FinishOutput() {
-    if (!Flush()) return false;
-    const std::string path = m_output.Path();
-    if (auto error = m_output.Commit()) {
-        Fail(texts::kCouldNotWrite, *error);
-        return false;
-    }
-    m_created.push_back(path);
+    if (!m_output.Finish()) return false;
     m_log.AddLogLine(std::string(texts::kEncodeCreated) + m_outputName);
     return true;
 }
@@ -135,32 +94,38 @@ bool EncodeRun::OpenNextPart() {
     return OpenOutput(EncodeOutputName(m_sourcePath, m_partNumber));
 }
 
-void EncodeRun::RunEncode() {
+const RunResult& EncodeRun::RunEncode() {
+    Encode();
+    m_output.Release();
+    return m_result;
+}
+
+void EncodeRun::Encode() {
     const std::size_t chunk = m_options.chunk_lines;
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
     const std::size_t piece =
         std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / kBodyLineBytes, 1, chunk);
-    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / 44);
+    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / kEncodeBytesPerStep);
     m_progress.SetRange(1, total);
 
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
     const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
-    m_outBuffer = std::make_unique<platform::WriteBuffer>(piece * kBodyLineBytes + begin.size() +
-                                                          kEndLines.size());
+    m_output.Reserve(piece * kBodyLineBytes + begin.size() + kEndLines.size());
 
     bool opened = false;
     if (m_partSizeKB == 0) {
         opened = OpenOutput(EncodeOutputName(m_sourcePath, 0));
     } else {
-        m_linesPerPart = static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / 62);
+        m_linesPerPart =
+            static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / kBodyLineBytes);
         m_partNumber = 0;
         opened = OpenNextPart();
     }
     if (!opened) return;
 
     std::int64_t lines_in_part = 1;  // the begin line counts
-    if (!Append(begin.data(), begin.size())) return;
+    if (!m_output.Append(begin.data(), begin.size())) return;
 
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Bytes are read to the place that matches their offset within a page (see PageBuffer);
@@ -186,13 +151,13 @@ void EncodeRun::RunEncode() {
             }
             read_offset += have;
             if (read_error) {
-                Fail(texts::kCouldNotRead, *read_error);
+                m_result.error = RunError{FileAction::kRead, *read_error};
                 read_failed = true;
             }
             more = have == want && !read_failed;  // a short piece is the end of the input
             if (have == 0) break;
             if (chunk_blocks == 0 && m_progress.IsCancelRequested()) {
-                m_cancelled = true;
+                m_result.cancelled = true;
                 more = false;
                 break;
             }
@@ -205,17 +170,20 @@ void EncodeRun::RunEncode() {
     // A file that ends before the size it had at the start was cut short by another program
     // while it was read: the text holds only what was there to read.
     constexpr const char* kShrank = "the file became shorter while it was read";
-    const bool shrank = !m_cancelled && !read_failed && read_offset < m_inputSize;
-    if (shrank) Fail(texts::kCouldNotRead, platform::FileError{m_sourcePath, 0, kShrank});
+    const bool shrank = !m_result.cancelled && !read_failed && read_offset < m_inputSize;
+    if (shrank) {
+        m_result.error = RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, kShrank}};
+    }
 
-    if (!Append(kEndLines.data(), kEndLines.size())) return;
+    if (!m_output.Append(kEndLines.data(), kEndLines.size())) return;
     if (!FinishOutput()) return;
-    if (m_cancelled || read_failed || shrank) {
-        const char* why = m_cancelled ? "encoding was cancelled"
-                          : shrank    ? kShrank
-                                      : "the file could not be read to its end";
-        m_log.AddLogLine(std::string(texts::kWarning) + why + "; " + m_outputName +
-                         " holds only part of " + platform::FileNameOf(m_sourcePath) + ".");
+    if (m_result.cancelled || read_failed || shrank) {
+        m_result.incomplete = true;
+        const char* why = m_result.cancelled ? "encoding was cancelled"
+                          : shrank           ? kShrank
+                                             : "the file could not be read to its end";
+        m_log.AddLogLine(
+            IncompleteEncodeWarning(why, m_outputName, platform::FileNameOf(m_sourcePath)));
     } else {
         m_progress.SetPos(total);
     }

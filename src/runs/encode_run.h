@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/output_file.h"
-#include "platform/write_buffer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
+#include "runs/run_output.h"
+#include "runs/run_result.h"
 
 namespace tavrel {
 
 struct LineCodec;
+
+// The progress advances one step per this many bytes of input.
+inline constexpr std::uint64_t kEncodeBytesPerStep = 44;
 
 // The largest part size in kilobytes whose byte count fits a signed 32-bit number.
 inline constexpr std::int64_t kMaxPartSizeKB = 2097151;
@@ -37,48 +40,38 @@ class EncodeRun {
     // short while it was read, which the run reports.
     // `source_path` names the outputs and the begin line. Outputs go into `output_folder`
     // ("" is the current folder); `protect` names the files being read, which no output may
-    // replace. The part size must have passed CheckPartSize.
+    // replace. The part size must have passed CheckPartSize. The run logs a "Created file : "
+    // line for every output it finishes, and a "Warning : " line when it stopped early.
     EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
               std::string source_path, LogSink& log, Progress& progress, std::string output_folder,
               std::vector<platform::FileIdentity> protect = {}, RunOptions options = {});
 
-    void RunEncode();
+    const RunResult& RunEncode();
+    const RunResult& Result() const { return m_result; }
 
     std::string m_sourcePath;
     std::string m_outputName;  // the name of the current output file
     int m_partNumber = 0;      // 0 before the first part
     int m_partSizeKB = 0;      // 0: one output file
     int m_linesPerPart = 0;    // multipart only
-    // Set when the run stopped on a file error: the text for the user, naming file and reason.
-    std::string m_errorText;
-    std::optional<platform::FileError> m_error;
-    std::vector<std::string> m_created;  // outputs given their names, in order (folder/name)
-    bool m_cancelled = false;
 
   private:
+    void Encode();
     bool OpenNextPart();
     bool OpenOutput(const std::string& name);
-    bool WriteOut(const char* data, std::size_t size);
-    // Writes what the output buffer holds, with one call.
-    bool Flush();
-    // Puts bytes into the output buffer, flushing it first when they don't fit.
-    bool Append(const char* data, std::size_t size);
     // Encodes `have` bytes (whole blocks and perhaps one short last block) into the output,
     // moving to the next part file wherever the current one is full.
     bool EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     bool FinishOutput();
-    void Fail(const char* what, platform::FileError error);
 
     platform::ByteSource& m_input;
     std::uint64_t m_inputSize;
     LogSink& m_log;
     Progress& m_progress;
-    std::string m_outputFolder;
-    std::vector<platform::FileIdentity> m_protect;
     RunOptions m_options;
-    platform::OutputFile m_output;
-    std::unique_ptr<platform::WriteBuffer> m_outBuffer;  // for the length of RunEncode
+    RunResult m_result;
+    RunOutput m_output;
 };
 
 }  // namespace tavrel

@@ -1,66 +1,59 @@
 #include "runs/part_join.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/output_file.h"
-#include "runs/run_options.h"
+#include <sys/stat.h>
 
 namespace tavrel {
 
-namespace {
-constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
-}
-
-std::optional<std::string> BindFile::Create(const std::string& folder) {
-    if (auto error = platform::CreateScratchFile(folder, m_file)) {
-        return std::string(texts::kCouldNotOpen) + error->Describe();
+std::optional<RunError> PartsSource::Add(const std::string& path) {
+    auto file = std::make_unique<platform::File>();
+    if (auto error = platform::File::OpenRead(path, *file)) {
+        return RunError{FileAction::kOpen, *error};
     }
-    m_size = 0;
-    m_parts.clear();
-    if (!m_buffer.data()) m_buffer = platform::PageBuffer(kCopyBlock);
+    Add(std::move(file));
     return std::nullopt;
 }
 
-std::optional<std::string> BindFile::Append(const std::string& part_path) {
-    platform::File part;
-    if (auto error = platform::File::OpenRead(part_path, part)) {
-        return std::string(texts::kCouldNotOpen) + error->Describe();
-    }
-    return Append(part);
+void PartsSource::Add(std::unique_ptr<platform::File> file) {
+    Part part;
+    struct stat st {};
+    part.sized = ::fstat(file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
+    part.size = file->Size();
+    part.file = std::move(file);
+    m_size += part.size;
+    m_parts.push_back(std::move(part));
 }
 
-std::optional<std::string> BindFile::Append(platform::File& part) {
-    if (auto identity = part.Identity()) m_parts.push_back(*identity);
-    const std::uint64_t expected = part.Size();
-    std::uint64_t copied = 0;
-    for (;;) {
-        std::optional<platform::FileError> read_error;
-        const std::size_t got = part.Read(m_buffer.data(), kCopyBlock, read_error);
-        if (read_error) return std::string(texts::kCouldNotRead) + read_error->Describe();
-        if (got == 0) break;
-        if (auto error = m_file.Write(m_buffer.data(), got)) {
-            return std::string(texts::kCouldNotWrite) + error->Describe();
+std::size_t PartsSource::Read(void* buffer, std::size_t size,
+                              std::optional<platform::FileError>& error) {
+    while (m_current < m_parts.size()) {
+        Part& part = m_parts[m_current];
+        const std::size_t got = part.file->Read(buffer, size, error);
+        if (error) return 0;
+        part.read += got;
+        if (part.sized && part.read > part.size) {
+            error = platform::FileError{part.file->Path(), 0, "it became longer while it was read"};
+            return 0;
         }
-        m_size += got;
-        copied += got;
+        if (got > 0) return got;
+        if (part.sized && part.read < part.size) {
+            // Another program cut the part short while it was read: the join would miss the
+            // lines that were cut, and its decode would look complete.
+            error =
+                platform::FileError{part.file->Path(), 0, "it became shorter while it was read"};
+            return 0;
+        }
+        (void)part.file->Close();
+        ++m_current;
     }
-    if (copied < expected) {
-        // Another program cut the part short while it was read: the join would miss the lines
-        // that were cut, and its decode would look complete.
-        const platform::FileError error{part.Path(), 0, "it became shorter while it was read"};
-        return std::string(texts::kCouldNotRead) + error.Describe();
-    }
-    return std::nullopt;
+    return 0;
 }
 
-std::optional<std::string> BindFile::Rewind() {
-    if (::lseek(m_file.Descriptor(), 0, SEEK_SET) != 0) {
-        return std::string(texts::kCouldNotRead) +
-               platform::ErrorFromErrno(m_file.Path(), errno).Describe();
+std::vector<platform::FileIdentity> PartsSource::Identities() const {
+    std::vector<platform::FileIdentity> identities;
+    for (const Part& part : m_parts) {
+        if (auto identity = part.file->Identity()) identities.push_back(*identity);
     }
-    return std::nullopt;
+    return identities;
 }
 
 }  // namespace tavrel

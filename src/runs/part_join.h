@@ -1,42 +1,47 @@
-// The bind file of Decode Multipart: the parts joined byte for byte, in order, into an unnamed
-// scratch file in the parts' folder. It has no name, so it can't meet a user's file, and it is
-// gone when closed, whatever happens to the command or the process.
+// The parts of Decode Multipart read one after another as one text. Nothing is copied: the
+// decode reads straight through the parts, so a line split between two parts is one line,
+// the join needs no room of its own and works from a folder it may not write.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
-#include "platform/page_buffer.h"
+#include "runs/texts.h"
 
 namespace tavrel {
 
-class BindFile {
+class PartsSource final : public platform::ByteSource {
   public:
-    // Creates the scratch file in `folder`. On failure, the text for the user.
-    std::optional<std::string> Create(const std::string& folder);
-    // Appends the whole of the part at `part_path`. On failure, the text for the user; what
-    // was joined must then not be decoded.
-    std::optional<std::string> Append(const std::string& part_path);
-    // The same for a part that is already open and not yet read. A part that ends before the
-    // size it had when this began was cut short under the join, and is a failure.
-    std::optional<std::string> Append(platform::File& part);
-    // Goes back to the start for reading.
-    std::optional<std::string> Rewind();
-    void Close() { (void)m_file.Close(); }
+    // Opens the part at `path` as the next one. On failure the error; the join must then not
+    // be decoded.
+    std::optional<RunError> Add(const std::string& path);
+    // The same for a part that is already open and not yet read.
+    void Add(std::unique_ptr<platform::File> part);
 
-    platform::File& File() { return m_file; }
+    // Reads on through the parts in order. A part that ends before, or runs past, the size it
+    // had when it was opened changed under the join: that is a read error naming the part.
+    std::size_t Read(void* buffer, std::size_t size,
+                     std::optional<platform::FileError>& error) override;
+
+    // The bytes of all parts, as they were when opened.
     std::uint64_t Size() const { return m_size; }
-    // The parts joined so far, which a decode of the bind file must never replace.
-    const std::vector<platform::FileIdentity>& PartIdentities() const { return m_parts; }
+    // The parts' identities, which a decode of the join must never replace.
+    std::vector<platform::FileIdentity> Identities() const;
 
   private:
-    platform::File m_file;
+    struct Part {
+        std::unique_ptr<platform::File> file;
+        std::uint64_t size = 0;
+        std::uint64_t read = 0;
+        bool sized = false;  // a regular file, whose size is known (a pipe's is not)
+    };
+    std::vector<Part> m_parts;
+    std::size_t m_current = 0;
     std::uint64_t m_size = 0;
-    std::vector<platform::FileIdentity> m_parts;
-    platform::PageBuffer m_buffer;  // reads land at their offset's place in a page
 };
 
 }  // namespace tavrel

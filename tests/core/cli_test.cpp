@@ -124,8 +124,7 @@ TEST(Cli, AMissingPartStopsTheJoinAndNothingIsDecoded) {
     ::unlink((dir / "photo.jpg").c_str());
     const CliResult got = Cli(dir, "decode-multipart photo01.uue gone.uue photo03.uue");
     EXPECT_EQ(1, got.status);
-    EXPECT_EQ("tavrel-cli: File could not be opened gone.uue: No such file or directory\n",
-              got.err);
+    EXPECT_EQ("tavrel-cli: gone.uue: No such file or directory\n", got.err);
     EXPECT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
 }
 

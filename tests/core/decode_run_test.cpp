@@ -25,21 +25,11 @@ using testing::RecordingProgress;
 using testing::TempDir;
 using testing::WriteFile;
 
-// The text an encoder writes for `bytes`, with the given line end.
-std::string Body(const std::string& bytes, const std::string& eol = "\n") {
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); at += 45) {
-        char line[kBodyLineBytes];
-        const std::size_t n = std::min<std::size_t>(45, bytes.size() - at);
-        const std::size_t size =
-            EncodeBodyLine(reinterpret_cast<const unsigned char*>(bytes.data()) + at, n, line);
-        text.append(line, size - 1);
-        text += eol;
-    }
-    return text;
+std::string Body(const std::string& bytes) {
+    return testing::ReferenceBody(bytes);
 }
 std::string Uu(const std::string& name, const std::string& bytes, const std::string& eol = "\n") {
-    return "begin 644 " + name + eol + Body(bytes, eol) + "`" + eol + "end" + eol;
+    return testing::ReferenceText(name, bytes, eol);
 }
 
 struct Outcome {
@@ -55,11 +45,13 @@ Outcome Decode(const std::string& text, std::size_t chunk = 16384, std::vector<i
     MemorySource source(text);
     Outcome result;
     result.progress.cancel_at = std::move(cancel_at);
-    DecodeRun run(source, text.size(), dir.path(), result.progress, {}, RunOptions{chunk, block});
+    testing::VectorLog log;
+    DecodeRun run(source, text.size(), dir.path(), log, result.progress, {},
+                  RunOptions{chunk, block});
     result.status = run.RunDecode();
     result.message = run.m_message;
-    result.warning = run.m_warning;
-    result.error = run.m_errorText;
+    result.warning = testing::WarningLine(log.lines);
+    result.error = testing::ErrorText(run.Result());
     for (const std::string& name : dir.List()) result.files[name] = ReadFile(dir / name);
     return result;
 }
@@ -249,9 +241,11 @@ FolderRun DecodeFile(const std::string& input, const std::string& folder) {
     RecordingProgress progress;
     std::vector<platform::FileIdentity> protect;
     if (auto id = file.Identity()) protect.push_back(*id);
-    DecodeRun run(file, file.Size(), folder, progress, protect);
+    testing::VectorLog log;
+    DecodeRun run(file, file.Size(), folder, log, progress, protect);
     run.RunDecode();
-    return {run.m_status, run.m_message, run.m_warning, run.m_errorText};
+    return {run.m_status, run.m_message, testing::WarningLine(log.lines),
+            testing::ErrorText(run.Result())};
 }
 
 TEST(DecodeRun, ReplacesAnExistingRegularFile) {

@@ -44,8 +44,8 @@ Encoded EncodeFile(const TempDir& dir, const std::string& name, int part_kb = 0,
                   protect, RunOptions{chunk});
     run.RunEncode();
     result.log = log.lines;
-    result.error = run.m_errorText;
-    result.cancelled = run.m_cancelled;
+    result.error = testing::ErrorText(run.Result());
+    result.cancelled = run.Result().cancelled;
     return result;
 }
 
@@ -215,7 +215,8 @@ TEST(EncodeRun, CancelEndsTheTextWellFormedAndWarns) {
     platform::File text;
     ASSERT_FALSE(platform::File::OpenRead(dir / "photo.uue", text));
     NoProgress none;
-    DecodeRun run(text, text.Size(), out.path(), none);
+    VectorLog decode_log;
+    DecodeRun run(text, text.Size(), out.path(), decode_log, none);
     EXPECT_EQ(2, run.RunDecode());
     EXPECT_EQ(data.substr(0, 450), ReadFile(out / "photo.jpg"));
 }

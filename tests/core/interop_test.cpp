@@ -33,12 +33,13 @@ Decoded DecodePath(const std::string& path) {
     platform::File input;
     EXPECT_FALSE(platform::File::OpenRead(path, input)) << path;
     NoProgress progress;
-    DecodeRun run(input, input.Size(), out.path(), progress);
+    testing::VectorLog log;
+    DecodeRun run(input, input.Size(), out.path(), log, progress);
     Decoded result;
     result.status = run.RunDecode();
     result.message = run.m_message;
-    result.warning = run.m_warning;
-    result.error = run.m_errorText;
+    result.warning = testing::WarningLine(log.lines);
+    result.error = testing::ErrorText(run.Result());
     for (const std::string& name : out.List()) result.files[name] = ReadFile(out / name);
     return result;
 }
@@ -214,7 +215,7 @@ TEST(Interop, TavrelTextsDecodeWithGnuAndPython) {
             NoProgress progress;
             EncodeRun run(input, input.Size(), 0, dir / "photo.jpg", log, progress, dir.path());
             run.RunEncode();
-            ASSERT_EQ("", run.m_errorText);
+            ASSERT_EQ("", testing::ErrorText(run.Result()));
         }
         const auto by_gnu = RunCommand("uudecode -o " + ShellQuote(dir / "gnu.out") + " " +
                                        ShellQuote(dir / "photo.uue"));

@@ -19,81 +19,33 @@
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "supported_paths.h"
+#include "test_support.h"
 
 namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes from memory, at most `piece` of them per read.
-class MemorySource final : public platform::ByteSource {
-  public:
-    MemorySource(std::string_view data, std::size_t piece) : data_(data), piece_(piece) {}
-    std::size_t Read(void* buffer, std::size_t size, std::optional<platform::FileError>&) override {
-        const std::size_t n = std::min({size, piece_, data_.size() - pos_});
-        std::copy_n(data_.data() + pos_, n, static_cast<char*>(buffer));
-        pos_ += n;
-        return n;
-    }
-
-  private:
-    std::string_view data_;
-    std::size_t piece_;
-    std::size_t pos_ = 0;
-};
-
-// Records what a run reports, and asks for Cancel at the `cancel_at`-th query (1 = first).
-class RecordingProgress final : public Progress {
-  public:
-    explicit RecordingProgress(int cancel_at = 0) : cancel_at_(cancel_at) {}
-    void SetRange(std::int64_t, std::int64_t) override {}
-    void StepIt(std::int64_t steps) override { stepped += steps; }
-    void SetPos(std::int64_t) override {}
-    bool IsCancelRequested() override { return ++queries == cancel_at_; }
-    std::int64_t stepped = 0;
-    int queries = 0;
-
-  private:
-    int cancel_at_;
-};
-
-class CollectingLog final : public LogSink {
-  public:
-    void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
-    std::vector<std::string> lines;
-};
+using testing::MemorySource;
+using testing::RandomBytes;
+using testing::ReferenceText;
+using testing::VectorLog;
 
 std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return testing::ReadFile(path.string());
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 gen(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(gen());
-    return bytes;
+// Records what a run reports, and asks for Cancel at the `cancel_at`-th query (1 = first).
+testing::RecordingProgress CancelAt(int cancel_at) {
+    testing::RecordingProgress progress;
+    if (cancel_at > 0) progress.cancel_at = {cancel_at};
+    return progress;
 }
 
-// The text of `bytes` as the group reference writes it, with the given line end on body lines.
-std::string ReferenceText(const std::string& name, const std::string& bytes,
-                          const char* end = "\n") {
-    std::string text = "begin 644 " + name + "\n";
-    for (std::size_t at = 0; at < bytes.size(); at += kBlockBytes) {
-        char line[kBodyLineBytes];
-        const std::size_t n = std::min(kBlockBytes, bytes.size() - at);
-        const std::size_t size =
-            EncodeBodyLine(reinterpret_cast<const unsigned char*>(bytes.data() + at), n, line);
-        text.append(line, size - 1);
-        text += end;
-    }
-    return text + std::string(kEndLines);
-}
-
-class TempFolderTest : public testing::Test {
+class TempFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::path(testing::TempDir()) / "tavrel-runs-XXXXXX").string();
+        std::string pattern = (fs::path(::testing::TempDir()) / "tavrel-runs-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
     }
@@ -106,7 +58,7 @@ class TempFolderTest : public testing::Test {
     fs::path folder_;
 };
 
-class RunPathsTest : public TempFolderTest, public testing::WithParamInterface<std::string> {
+class RunPathsTest : public TempFolderTest, public ::testing::WithParamInterface<std::string> {
   protected:
     RunOptions Options(std::size_t block_bytes, std::size_t chunk_lines) const {
         RunOptions options;
@@ -126,13 +78,14 @@ class RunPathsTest : public TempFolderTest, public testing::WithParamInterface<s
     DecodeResult Decode(std::string_view text, RunOptions options, std::size_t piece = SIZE_MAX,
                         int cancel_at = 0) {
         MemorySource source(text, piece);
-        RecordingProgress progress(cancel_at);
-        DecodeRun run(source, text.size(), folder_.string(), progress, {}, options);
+        testing::RecordingProgress progress = CancelAt(cancel_at);
+        VectorLog log;
+        DecodeRun run(source, text.size(), folder_.string(), log, progress, {}, options);
         DecodeResult result;
         result.status = run.RunDecode();
         result.message = run.m_message;
-        result.stepped = progress.stepped;
-        for (const std::string& path : run.m_created) {
+        result.stepped = progress.stepped_;
+        for (const std::string& path : run.Result().created) {
             result.output += ReadWhole(path);
             fs::remove(path);
         }
@@ -251,19 +204,19 @@ TEST_P(RunPathsTest, EncodeWritesTheReferenceTextForEveryPieceSize) {
         for (const std::size_t piece :
              {std::size_t{1}, std::size_t{7}, std::size_t{45}, std::size_t{4096}, SIZE_MAX}) {
             MemorySource input(source, piece);
-            RecordingProgress progress;
-            CollectingLog log;
+            testing::RecordingProgress progress;
+            VectorLog log;
             EncodeRun run(input, source.size(), c.part_kb, "/somewhere/input.dat", log, progress,
                           folder_.string(), {}, Options(c.block, c.chunk));
             run.RunEncode();
-            ASSERT_TRUE(run.m_errorText.empty()) << run.m_errorText;
+            ASSERT_FALSE(run.Result().error) << testing::ErrorText(run.Result());
             std::string joined;
             const std::size_t lines_per_part = static_cast<std::size_t>(c.part_kb) * 1024 / 62;
-            for (std::size_t i = 0; i < run.m_created.size(); ++i) {
-                const std::string part = ReadWhole(run.m_created[i]);
-                fs::remove(run.m_created[i]);
+            for (std::size_t i = 0; i < run.Result().created.size(); ++i) {
+                const std::string part = ReadWhole(run.Result().created[i]);
+                fs::remove(run.Result().created[i]);
                 // Every part but the last holds exactly its lines, the begin line included.
-                if (c.part_kb > 0 && i + 1 < run.m_created.size()) {
+                if (c.part_kb > 0 && i + 1 < run.Result().created.size()) {
                     EXPECT_EQ(static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n')),
                               lines_per_part)
                         << "part " << i + 1 << " of " << c.size << " bytes";
@@ -275,12 +228,12 @@ TEST_P(RunPathsTest, EncodeWritesTheReferenceTextForEveryPieceSize) {
                 c.part_kb == 0
                     ? 1
                     : std::max<std::size_t>(1, (lines + 1 + lines_per_part - 1) / lines_per_part);
-            ASSERT_EQ(run.m_created.size(), parts) << c.size << " bytes, piece " << piece;
+            ASSERT_EQ(run.Result().created.size(), parts) << c.size << " bytes, piece " << piece;
             ASSERT_EQ(log.lines.size(), parts);
             ASSERT_EQ(joined, want) << c.size << " bytes, chunk " << c.chunk << ", block "
                                     << c.block << ", piece " << piece;
-            ASSERT_EQ(progress.stepped, static_cast<std::int64_t>(lines));
-            ASSERT_EQ(progress.queries, static_cast<int>((lines + c.chunk - 1) / c.chunk));
+            ASSERT_EQ(progress.stepped_, static_cast<std::int64_t>(lines));
+            ASSERT_EQ(progress.queries_, static_cast<int>((lines + c.chunk - 1) / c.chunk));
         }
     }
 }
@@ -293,19 +246,19 @@ TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
              {std::size_t{62}, std::size_t{62 * 2}, std::size_t{1} << 20}) {
             for (const int cancel_at : {1, 2, 5}) {
                 MemorySource input(source, SIZE_MAX);
-                RecordingProgress progress(cancel_at);
-                CollectingLog log;
+                testing::RecordingProgress progress = CancelAt(cancel_at);
+                VectorLog log;
                 EncodeRun run(input, source.size(), 0, "cut.bin", log, progress, folder_.string(),
                               {}, Options(block, chunk));
                 run.RunEncode();
                 const std::size_t blocks = chunk * static_cast<std::size_t>(cancel_at - 1);
-                ASSERT_EQ(run.m_created.size(), 1u);
-                EXPECT_TRUE(run.m_cancelled);
-                EXPECT_EQ(ReadWhole(run.m_created[0]),
+                ASSERT_EQ(run.Result().created.size(), 1u);
+                EXPECT_TRUE(run.Result().cancelled);
+                EXPECT_EQ(ReadWhole(run.Result().created[0]),
                           ReferenceText("cut.bin", source.substr(0, blocks * kBlockBytes)))
                     << chunk << " " << block << " " << cancel_at;
-                EXPECT_EQ(progress.stepped, static_cast<std::int64_t>(blocks));
-                fs::remove(run.m_created[0]);
+                EXPECT_EQ(progress.stepped_, static_cast<std::int64_t>(blocks));
+                fs::remove(run.Result().created[0]);
             }
         }
     }
@@ -330,32 +283,35 @@ TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
     for (const std::int64_t budget : {0, 1, 62 * 16 - 1, 62 * 16 * 3 + 5, 45 * 400}) {
         platform::InjectWriteFailureForTesting(budget, ENOSPC);
         MemorySource input(source, SIZE_MAX);
-        RecordingProgress progress;
-        CollectingLog log;
+        testing::RecordingProgress progress;
+        VectorLog log;
         EncodeRun encode(input, source.size(), 0, "failing.bin", log, progress, folder_.string(),
                          {}, options);
         encode.RunEncode();
-        ASSERT_TRUE(encode.m_error.has_value()) << "budget " << budget;
-        EXPECT_EQ(encode.m_error->code, ENOSPC);
-        EXPECT_EQ(encode.m_errorText.rfind(texts::kCouldNotWrite, 0), 0u) << encode.m_errorText;
-        EXPECT_NE(encode.m_errorText.find("failing.uue"), std::string::npos) << encode.m_errorText;
-        EXPECT_TRUE(encode.m_created.empty());
+        ASSERT_TRUE(encode.Result().error.has_value()) << "budget " << budget;
+        EXPECT_EQ(encode.Result().error->file.code, ENOSPC);
+        const std::string encode_error = testing::ErrorText(encode.Result());
+        EXPECT_EQ(encode_error.rfind(texts::kCouldNotWrite, 0), 0u) << encode_error;
+        EXPECT_NE(encode_error.find("failing.uue"), std::string::npos) << encode_error;
+        EXPECT_TRUE(encode.Result().created.empty());
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(FilesInFolder(), 0u);
 
         platform::InjectWriteFailureForTesting(budget, ENOSPC);
         MemorySource encoded(text, SIZE_MAX);
-        DecodeRun decode(encoded, text.size(), folder_.string(), progress, {}, options);
+        VectorLog decode_log;
+        DecodeRun decode(encoded, text.size(), folder_.string(), decode_log, progress, {}, options);
         decode.RunDecode();
-        ASSERT_TRUE(decode.m_error.has_value()) << "budget " << budget;
-        EXPECT_EQ(decode.m_error->code, ENOSPC);
-        EXPECT_NE(decode.m_errorText.find("failing.bin"), std::string::npos) << decode.m_errorText;
-        EXPECT_TRUE(decode.m_created.empty());
+        ASSERT_TRUE(decode.Result().error.has_value()) << "budget " << budget;
+        EXPECT_EQ(decode.Result().error->file.code, ENOSPC);
+        const std::string decode_error = testing::ErrorText(decode.Result());
+        EXPECT_NE(decode_error.find("failing.bin"), std::string::npos) << decode_error;
+        EXPECT_TRUE(decode.Result().created.empty());
         EXPECT_EQ(FilesInFolder(), 0u);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SupportedPaths, RunPathsTest, testing::ValuesIn(SupportedPathNames()),
+INSTANTIATE_TEST_SUITE_P(SupportedPaths, RunPathsTest, ::testing::ValuesIn(SupportedPathNames()),
                          PathTestName);
 
 }  // namespace

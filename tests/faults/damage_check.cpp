@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "runs/decode_run.h"
 #include "runs/run_options.h"
+#include "runs/texts.h"
 
 namespace tavrel::faults {
 
@@ -35,6 +36,11 @@ class TextSource final : public platform::ByteSource {
     std::size_t pos_ = 0;
 };
 
+class NullLog final : public LogSink {
+  public:
+    void AddLogLine(std::string) override {}
+};
+
 struct Decoded {
     int status = 0;
     std::string name;
@@ -45,13 +51,15 @@ Decoded DecodeText(const Scene& scene, std::string text) {
     const std::string folder = scene.Check();
     TextSource source(std::move(text));
     NoProgress progress;
-    DecodeRun run(source, 0, folder, progress);
+    NullLog log;
+    DecodeRun run(source, 0, folder, log, progress);
     Decoded decoded;
     decoded.status = run.RunDecode();
-    if (!run.m_created.empty()) {
-        decoded.name = run.m_created.back().substr(folder.size() + 1);
-        decoded.bytes = ReadFile(run.m_created.back()).value_or("");
-        for (const std::string& path : run.m_created) ::unlink(path.c_str());
+    const std::vector<std::string>& created = run.Result().created;
+    if (!created.empty()) {
+        decoded.name = created.back().substr(folder.size() + 1);
+        decoded.bytes = ReadFile(created.back()).value_or("");
+        for (const std::string& path : created) ::unlink(path.c_str());
     }
     return decoded;
 }

@@ -63,17 +63,17 @@ void Report(Outcome& outcome, const std::string& line) {
     if (!line.empty()) outcome.messages += line + "\n";
 }
 
-Outcome Decode(platform::File& input, std::uint64_t size, const std::string& folder,
+Outcome Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
                std::vector<platform::FileIdentity> protect, Progress& progress,
                const RunOptions& options) {
     Outcome outcome;
-    DecodeRun run(input, size, folder, progress, std::move(protect), options);
+    TextLog log;
+    DecodeRun run(input, size, folder, log, progress, std::move(protect), options);
     run.RunDecode();
-    Report(outcome, run.m_message);
-    Report(outcome, run.m_warning);
-    Report(outcome, run.m_errorText);
-    outcome.cancelled = run.m_cancelled;
-    outcome.failed = !(run.m_status == 2 && run.m_warning.empty() && !run.m_error);
+    outcome.messages = log.text;
+    if (run.Result().error) Report(outcome, ErrorMessage(*run.Result().error));
+    outcome.cancelled = run.Result().cancelled;
+    outcome.failed = !run.Result().Complete();
     return outcome;
 }
 
@@ -85,30 +85,24 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
     const std::vector<std::string> inputs = scene.Inputs();
     Outcome outcome;
     if (scene.op() == Op::kJoin) {
-        BindFile bind;
-        std::optional<std::string> error = bind.Create(scene.Work());
-        for (std::size_t i = 0; i < inputs.size() && !error; ++i) {
-            if (i != 1) {
-                error = bind.Append(inputs[i]);
-                continue;
+        // The parts read as one text; the second one misbehaves. A join that can't be read
+        // whole creates nothing.
+        PartsSource joined;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            auto part = std::make_unique<platform::File>();
+            if (auto open_error = platform::File::OpenRead(inputs[i], *part)) {
+                outcome.failed = true;
+                Report(outcome, ErrorMessage(RunError{FileAction::kOpen, *open_error}));
+                return outcome;
             }
-            platform::File part;
-            if (auto open_error = platform::File::OpenRead(inputs[i], part)) {
-                error = open_error->Describe();
-                continue;
+            if (i == 1) {
+                part = std::make_unique<MisbehavingFile>(std::move(*part), setup.input_fault);
             }
-            MisbehavingFile misbehaving(std::move(part), setup.input_fault);
-            error = bind.Append(misbehaving);
+            joined.Add(std::move(part));
         }
-        if (!error) error = bind.Rewind();
-        if (error) {
-            // A partial join is never decoded.
-            outcome.failed = true;
-            Report(outcome, *error);
-            return outcome;
-        }
-        return Decode(bind.File(), bind.Size(), scene.Work(), bind.PartIdentities(), progress,
-                      setup.options);
+        RunOptions options = setup.options;
+        options.keep_section_on_read_error = false;
+        return Decode(joined, joined.Size(), scene.Work(), joined.Identities(), progress, options);
     }
 
     platform::File file;
@@ -129,9 +123,9 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
                   platform::ProtectedIdentities(input), setup.options);
     run.RunEncode();
     outcome.messages = log.text;
-    Report(outcome, run.m_errorText);
-    outcome.cancelled = run.m_cancelled;
-    outcome.failed = run.m_error.has_value() || log.text.find("Warning : ") != std::string::npos;
+    if (run.Result().error) Report(outcome, ErrorMessage(*run.Result().error));
+    outcome.cancelled = run.Result().cancelled;
+    outcome.failed = !run.Result().Complete();
     return outcome;
 }
 

@@ -18,6 +18,7 @@
 #include "fault_scene.h"
 #include "platform/file.h"
 #include "runs/run_options.h"
+#include "runs/texts.h"
 
 namespace tavrel::faults {
 
@@ -197,9 +198,9 @@ Plan Prepare(Scene& scene, Fault fault) {
                 ::stat(input.c_str(), &st);
                 input_bytes += static_cast<std::uint64_t>(st.st_size);
             }
-            // Half way through the work: the join reads its parts, then the joined text.
-            plan.cli_setup.kill_after_reading =
-                scene.op() == Op::kJoin ? input_bytes + input_bytes / 2 : input_bytes / 2;
+            // Half way through the work: every command reads its inputs once (a join reads
+            // straight through its parts).
+            plan.cli_setup.kill_after_reading = input_bytes / 2;
             break;
         }
     }

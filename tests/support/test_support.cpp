@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "codec/uu_format.h"
+#include "runs/texts.h"
+
 namespace tavrel::testing {
 
 namespace fs = std::filesystem;
@@ -65,6 +68,47 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
     return bytes;
+}
+
+std::string SampleBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
+    return bytes;
+}
+
+std::string ReferenceBody(const std::string& bytes, const std::string& eol) {
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlockBytes) {
+        const std::size_t n = std::min(kBlockBytes, bytes.size() - at);
+        text += static_cast<char>(n == 0 ? '`' : 32 + n);
+        for (std::size_t g = 0; g < n; g += 3) {
+            unsigned char in[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < 3 && g + k < n; ++k) {
+                in[k] = static_cast<unsigned char>(bytes[at + g + k]);
+            }
+            char out[4];
+            EncodeGroup(in, out);
+            text.append(out, 4);
+        }
+        text += eol;
+    }
+    return text;
+}
+
+std::string ReferenceText(const std::string& name, const std::string& bytes, const std::string& eol,
+                          const std::string& mode) {
+    return "begin " + mode + " " + name + eol + ReferenceBody(bytes, eol) + "`" + eol + "end" + eol;
+}
+
+std::string WarningLine(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.rfind(texts::kWarning, 0) == 0) return line;
+    }
+    return {};
+}
+
+std::string ErrorText(const RunResult& result) {
+    return result.error ? ErrorMessage(*result.error) : std::string();
 }
 
 CommandResult RunCommand(const std::string& command) {

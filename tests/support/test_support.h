@@ -1,5 +1,6 @@
-// Small helpers shared by the tests: temporary folders, whole-file reads and writes, in-memory
-// inputs, a progress that records and cancels on cue, a log that keeps its lines.
+// Small helpers shared by every test program (none of them needs Qt): temporary folders,
+// whole-file reads and writes, sample bytes, the reference text of a file, in-memory inputs,
+// a progress that records and cancels on cue, a log that keeps its lines.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/file.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
+#include "runs/run_result.h"
 
 namespace tavrel::testing {
 
@@ -35,6 +37,21 @@ void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 // Deterministic pseudo-random bytes.
 std::string RandomBytes(std::size_t size, std::uint32_t seed);
+// Bytes that take every value in turn: (i * 131 + 7) mod 256.
+std::string SampleBytes(std::size_t size);
+
+// The uuencoded text of `bytes` under `name`, as the encoder writes it, with `eol` ending
+// every line. Written from the format's rules with EncodeGroup alone, apart from the runs and
+// the bulk line paths, so that it can judge them.
+std::string ReferenceText(const std::string& name, const std::string& bytes,
+                          const std::string& eol = "\n", const std::string& mode = "644");
+// Only the body lines of that text.
+std::string ReferenceBody(const std::string& bytes, const std::string& eol = "\n");
+
+// The first log line that begins "Warning : ", or "" when there is none.
+std::string WarningLine(const std::vector<std::string>& lines);
+// The message a run's error gives in the window ("File could not be ... PATH: reason"), or "".
+std::string ErrorText(const RunResult& result);
 
 // Runs a shell command; returns its exit status and standard output.
 struct CommandResult {
@@ -48,7 +65,7 @@ bool HaveCommand(const std::string& name);
 // Hands out a string's bytes in pieces of `piece` bytes (0: all that is asked for).
 class MemorySource final : public platform::ByteSource {
   public:
-    explicit MemorySource(std::string data, std::size_t piece = 0)
+    explicit MemorySource(std::string_view data, std::size_t piece = 0)
         : data_(std::move(data)), piece_(piece) {}
     std::size_t Read(void* buffer, std::size_t size,
                      std::optional<platform::FileError>& error) override;
@@ -69,6 +86,7 @@ class RecordingProgress final : public Progress {
     }
     void StepIt(std::int64_t steps) override {
         position_ += steps;
+        stepped_ += steps;
         ++step_calls_;
     }
     void SetPos(std::int64_t position) override { position_ = position; }
@@ -78,6 +96,7 @@ class RecordingProgress final : public Progress {
     std::int64_t lower_ = 0, upper_ = 0, position_ = 0;
     int queries_ = 0;
     int step_calls_ = 0;
+    std::int64_t stepped_ = 0;  // the steps taken, whatever SetPos did
     int Percent() const { return ProgressPercent(lower_, upper_, position_); }
 };
 

@@ -73,18 +73,18 @@ int main(int argc, char** argv) {
     TimedCancel progress(press);
     bool cancelled = false;
     std::string result;
+    PrintLog log;
+    tavrel::RunResult outcome;
     if (mode == "decode") {
-        tavrel::DecodeRun run(input, input.Size(), folder, progress, protect);
+        tavrel::DecodeRun run(input, input.Size(), folder, log, progress, protect);
         run.RunDecode();
-        cancelled = run.m_cancelled;
-        result = run.m_message + (run.m_warning.empty() ? "" : " / " + run.m_warning);
+        outcome = run.Result();
     } else {
-        PrintLog log;
         tavrel::EncodeRun run(input, input.Size(), 0, path, log, progress, folder, protect);
-        run.RunEncode();
-        cancelled = run.m_cancelled;
-        result = run.m_errorText;
+        outcome = run.RunEncode();
     }
+    cancelled = outcome.cancelled;
+    if (outcome.error) result = tavrel::ErrorMessage(*outcome.error);
     const Clock::time_point end = Clock::now();
     std::printf("mode=%s bytes=%llu press_after_s=%.3f run_s=%.3f cancelled=%s", mode.c_str(),
                 static_cast<unsigned long long>(input.Size()), after, Seconds(end - start),

@@ -17,12 +17,12 @@
 #include "app/about_box.h"
 #include "app/help_window.h"
 #include "app/main_frame.h"
-#include "app/setup_dialog.h"
 #include "app/tavrel_app.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
 #include "log/tavrel_view.h"
 #include "progress/progress_panel.h"
+#include "settings/setup_dialog.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 void AppTest::SetUp() {
-    test_support::ClearSettings();
+    gui_support::ClearSettings();
     app = std::make_unique<CTavrelApp>(&dialogs);
     ASSERT_TRUE(app->InitInstance({}));
     Frame().activateWindow();

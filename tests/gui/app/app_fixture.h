@@ -9,9 +9,10 @@
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
+#include "commands/file_commands.h"
+#include "gui_support.h"
 #include "log/tavrel_view.h"
 #include "scripted_dialogs.h"
-#include "test_support.h"
 
 class AppTest : public ::testing::Test {
   protected:
@@ -29,5 +30,5 @@ class AppTest : public ::testing::Test {
 
     ScriptedDialogs dialogs;
     std::unique_ptr<CTavrelApp> app;
-    test_support::TempFolder folder;
+    gui_support::TempFolder folder;
 };

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <cstring>
 
-#include "test_support.h"
+#include "gui_support.h"
 
 int RunScreenProbe();
 
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const bool probe = argc > 1 && std::strcmp(argv[1], "--screen-probe") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    test_support::UseTemporarySettings();
+    gui_support::UseTemporarySettings();
     if (probe) return RunScreenProbe();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

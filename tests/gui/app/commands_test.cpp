@@ -10,12 +10,13 @@
 #include "commands/file_commands.h"
 #include "progress/progress_panel.h"
 #include "runs/run_options.h"
+#include "runs/texts.h"
 
 namespace {
 
-using test_support::Exists;
-using test_support::ReadFile;
-using test_support::WriteFile;
+using gui_support::Exists;
+using gui_support::ReadFile;
+using gui_support::WriteFile;
 
 class Commands : public AppTest {
   protected:
@@ -23,18 +24,18 @@ class Commands : public AppTest {
     std::string MakeText(const std::string& name, const std::string& bytes) {
         const std::string source = scratch / (name.substr(0, name.size() - 4) + ".bin");
         WriteFile(source, bytes);
-        const auto created = test_support::EncodeWithTavrel(source, folder.Path(), 0);
+        const auto created = gui_support::EncodeWithTavrel(source, folder.Path(), 0);
         EXPECT_EQ(created.size(), 1u);
         std::filesystem::remove(source);
         return folder / name;
     }
-    test_support::TempFolder scratch;
+    gui_support::TempFolder scratch;
 };
 
 TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
-    const std::vector<std::string> texts = {MakeText("c.uue", test_support::SampleBytes(100)),
-                                            MakeText("a.uue", test_support::SampleBytes(5000)),
-                                            MakeText("b.uue", test_support::SampleBytes(1))};
+    const std::vector<std::string> texts = {MakeText("c.uue", gui_support::SampleBytes(100)),
+                                            MakeText("a.uue", gui_support::SampleBytes(5000)),
+                                            MakeText("b.uue", gui_support::SampleBytes(1))};
     dialogs.choices.push_back(texts);
     Pick("decodeAction");
 
@@ -42,8 +43,8 @@ TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
                                                "Decoding " + texts[1], "Created file :a.bin",
                                                "Decoding " + texts[2], "Created file :b.bin"};
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(ReadFile(folder / "a.bin"), test_support::SampleBytes(5000));
-    EXPECT_EQ(ReadFile(folder / "b.bin"), test_support::SampleBytes(1));
+    EXPECT_EQ(ReadFile(folder / "a.bin"), gui_support::SampleBytes(5000));
+    EXPECT_EQ(ReadFile(folder / "b.bin"), gui_support::SampleBytes(1));
     EXPECT_TRUE(dialogs.messages.empty());
 
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
@@ -59,7 +60,7 @@ TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
     std::vector<std::string> sources;
     for (const char* name : {"photo.jpg", "notes", "archive.tar.gz"}) {
         sources.push_back(folder / name);
-        WriteFile(sources.back(), test_support::SampleBytes(3000));
+        WriteFile(sources.back(), gui_support::SampleBytes(3000));
     }
     dialogs.choices.push_back(sources);
     Pick("encodeAction");
@@ -68,9 +69,9 @@ TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
         "Encoding " + sources[0],   "Created file : photo.uue", "Encoding " + sources[1],
         "Created file : notes.uue", "Encoding " + sources[2],   "Created file : archive.tar.uue"};
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(test_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()),
+    EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()),
               "Created file :notes");
-    EXPECT_EQ(ReadFile(scratch / "notes"), test_support::SampleBytes(3000));
+    EXPECT_EQ(ReadFile(scratch / "notes"), gui_support::SampleBytes(3000));
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
     EXPECT_EQ(dialogs.choosersShown[0].title, "Encode File");
     EXPECT_EQ(dialogs.choosersShown[0].filters, std::vector<std::string>{"All Files (*)"});
@@ -91,7 +92,7 @@ TEST_F(Commands, DecodeOfATextWithoutBeginLineLogsTheNotice) {
     EXPECT_EQ(Log(),
               (std::vector<std::string>{"Decoding " + (folder / "letter.uue"),
                                         "File is not in uuencode format.  File not decoded."}));
-    EXPECT_EQ(test_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
+    EXPECT_EQ(gui_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
 }
 
 TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
@@ -110,7 +111,7 @@ TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
 }
 
 TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
-    test_support::TempFolder defaults;
+    gui_support::TempFolder defaults;
     Doc().m_encodeDir = defaults.Path();
     Doc().m_decodeDir = defaults.Path();
     const QString current = QDir::currentPath();
@@ -124,10 +125,10 @@ TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
 
     EXPECT_EQ(dialogs.choosersShown[0].startFolder, defaults.Path());
     EXPECT_EQ(dialogs.choosersShown[1].startFolder, defaults.Path());
-    EXPECT_EQ(test_support::Listing(folder.Path()),
+    EXPECT_EQ(gui_support::Listing(folder.Path()),
               (std::set<std::string>{"photo.uue", "photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), "picture bytes");
-    EXPECT_TRUE(test_support::Listing(defaults.Path()).empty());
+    EXPECT_TRUE(gui_support::Listing(defaults.Path()).empty());
     EXPECT_EQ(QDir::currentPath(), current);
 }
 
@@ -148,7 +149,7 @@ class CancelSecondFile : public Commands, public ::testing::WithParamInterface<b
 
 TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
     const bool decoding = GetParam();
-    const std::string big = test_support::SampleBytes(45 * 400);
+    const std::string big = gui_support::SampleBytes(45 * 400);
     std::vector<std::string> chosen;
     for (const char* stem : {"one", "two", "three"}) {
         if (decoding) {
@@ -161,7 +162,7 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
     // One line per chunk: the run asks for Cancel at every line.
     tavrel::RunOptions pace;
     pace.chunk_lines = 1;
-    View().Commands().SetRunOptions(pace);
+    app->Commands().SetRunOptions(pace);
 
     // The first query of a run pumps events; by then the log names the file being run. The
     // panel is then made to pump at every query, and Cancel is pressed once the run has
@@ -207,7 +208,7 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
         EXPECT_LT(ReadFile(folder / "two.bin").size(), big.size());
         EXPECT_EQ(ReadFile(folder / "three.bin"), big);
     } else {
-        EXPECT_EQ(test_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
                   "Created file :three.dat");
         EXPECT_EQ(ReadFile(scratch / "three.dat"), big);
     }

@@ -6,13 +6,13 @@
 #include <QDir>
 #include <filesystem>
 
-#include "test_support.h"
+#include "gui_support.h"
 #include "x_session.h"
 
 namespace {
 
-using test_support::ReadFile;
-using test_support::WriteFile;
+using gui_support::ReadFile;
+using gui_support::WriteFile;
 
 class Desktop : public ::testing::Test {
   protected:
@@ -40,17 +40,17 @@ class Desktop : public ::testing::Test {
     }
 
     XSession x;
-    test_support::TempFolder home;
-    test_support::TempFolder files;
+    gui_support::TempFolder home;
+    gui_support::TempFolder files;
     QString window;
 };
 
 TEST_F(Desktop, DecodeThroughTheFileMenuAndTheChooser) {
-    const std::string original = test_support::SampleBytes(9000);
-    test_support::TempFolder source;
+    const std::string original = gui_support::SampleBytes(9000);
+    gui_support::TempFolder source;
     WriteFile(source / "picture.png", original);
-    test_support::EncodeWithTavrel(source / "picture.png", files.Path(), 0);
-    ASSERT_TRUE(test_support::Exists(files / "picture.uue"));
+    gui_support::EncodeWithTavrel(source / "picture.png", files.Path(), 0);
+    ASSERT_TRUE(gui_support::Exists(files / "picture.uue"));
 
     StartTavrel();
     const std::optional<long> ink_before = x.Ink(window);
@@ -66,11 +66,11 @@ TEST_F(Desktop, DecodeThroughTheFileMenuAndTheChooser) {
         const auto ink = x.Ink(window);
         return ink && *ink > *ink_before + 200;
     })) << "the log did not change";
-    EXPECT_FALSE(test_support::Exists(home / "picture.png"));
+    EXPECT_FALSE(gui_support::Exists(home / "picture.png"));
 }
 
 TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
-    const std::string original = test_support::SampleBytes(2000);
+    const std::string original = gui_support::SampleBytes(2000);
     WriteFile(files / "photo.jpg", original);
     // The decode chooser starts in the parts' folder, as Setup would have stored it.
     StartTavrel("[Defaults]\nDEF_DECODE=" + files.Path() + "\n");
@@ -83,7 +83,7 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
     ASSERT_TRUE(x.Keys({"Return"}));
     ChooseFile("Encode File", QString::fromStdString(files / "photo.jpg"));
     ASSERT_TRUE(PollUntil([&] {
-        return test_support::Exists(files / "photo03.uue") &&
+        return gui_support::Exists(files / "photo03.uue") &&
                x.WaitForNoWindow("Encoding", std::chrono::seconds(1));
     })) << "the parts were not written";
     std::filesystem::rename(files / "photo.jpg", home / "photo.jpg");
@@ -102,7 +102,7 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
 
     EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "photo.jpg") == original; }))
         << "the joined parts did not decode to the original";
-    EXPECT_EQ(test_support::Listing(files.Path()),
+    EXPECT_EQ(gui_support::Listing(files.Path()),
               (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
 }
 

@@ -11,8 +11,8 @@
 #include "app/about_box.h"
 #include "app/frame_status_bar.h"
 #include "app/help_window.h"
-#include "app/settings_store.h"
 #include "app_fixture.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(AppTest, TitleIsTavrelAtStartAfterFileNewAndAfterFileOpen) {
     EXPECT_EQ(Frame().windowTitle(), "Tavrel");
 
     const std::string opened = folder / "notes.txt";
-    test_support::WriteFile(opened, "some text\n");
+    gui_support::WriteFile(opened, "some text\n");
     dialogs.choices.push_back({opened});
     QTest::keyClick(&Frame(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
@@ -70,13 +70,13 @@ TEST_F(AppTest, WindowCannotBeResizedOrMaximizedButCanBeMinimized) {
     Frame().resize(before.width() + 80, before.height() + 60);
     EXPECT_EQ(Frame().geometry(), before);
     Frame().showMaximized();
-    EXPECT_TRUE(test_support::Eventually([&] { return !Frame().isMaximized(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return !Frame().isMaximized(); }));
     EXPECT_EQ(Frame().geometry().size(), before.size());
 
     Frame().showMinimized();
-    EXPECT_TRUE(test_support::Eventually([&] { return Frame().isMinimized(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return Frame().isMinimized(); }));
     Frame().showNormal();
-    EXPECT_TRUE(test_support::Eventually([&] { return !Frame().isMinimized(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return !Frame().isMinimized(); }));
 }
 
 TEST_F(AppTest, MenusHoldTheirItemsInOrder) {
@@ -185,7 +185,7 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
          "setupAction"},
     };
     const auto PromptBecomes = [this](const QString& text) {
-        return test_support::Eventually([&] { return Prompt(Frame()) == text; });
+        return gui_support::Eventually([&] { return Prompt(Frame()) == text; });
     };
     EXPECT_EQ(Prompt(Frame()), "For Help, press F1");
     for (const PromptRow& row : rows) {
@@ -197,7 +197,7 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
         QTest::mouseMove(&View(), View().rect().center());
         QTest::mouseClick(bar, Qt::LeftButton, {},
                           bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(test_support::Eventually([&] { return menu->isVisible(); }));
+        ASSERT_TRUE(gui_support::Eventually([&] { return menu->isVisible(); }));
 
         QAction* contrast = Action(row.contrast);
         QTest::mouseMove(menu, menu->actionGeometry(contrast).center());
@@ -207,7 +207,7 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
 
         QTest::keyClick(menu, Qt::Key_Escape);
         QTest::keyClick(bar, Qt::Key_Escape);
-        ASSERT_TRUE(test_support::Eventually([&] { return !menu->isVisible(); }));
+        ASSERT_TRUE(gui_support::Eventually([&] { return !menu->isVisible(); }));
         EXPECT_TRUE(PromptBecomes("For Help, press F1")) << Prompt(Frame()).toStdString();
     }
 }
@@ -239,7 +239,7 @@ TEST_F(AppTest, AboutOpensANewModalBoxEachTimeAndOkClosesIt) {
     View().LogLine("before");
     for (int round = 0; round < 2; ++round) {
         bool seen = false;
-        test_support::OnNextModal([&seen](QWidget* modal) {
+        gui_support::OnNextModal([&seen](QWidget* modal) {
             auto* box = qobject_cast<CAboutBox*>(modal);
             ASSERT_NE(box, nullptr);
             seen = true;
@@ -262,7 +262,7 @@ TEST_F(AppTest, F1OpensTheHelpOnTheLogAndHelpTopicsOnItsContents) {
     View().setFocus();
     QTest::keyClick(&Frame(), Qt::Key_F1);
     ASSERT_NE(Frame().Help(), nullptr);
-    EXPECT_TRUE(test_support::Eventually([&] { return Frame().Help()->isVisible(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return Frame().Help()->isVisible(); }));
     EXPECT_EQ(Frame().Help()->Browser()->source().fileName(), "log.html");
 
     Pick("helpTopicsAction");
@@ -274,15 +274,15 @@ TEST_F(AppTest, F1OnAHighlightedMenuItemOpensThatCommandsPage) {
     QMenuBar* bar = Frame().menuBar();
     QTest::mouseMove(&View(), View().rect().center());
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(test_support::Eventually([&] { return file->isVisible(); }));
+    ASSERT_TRUE(gui_support::Eventually([&] { return file->isVisible(); }));
     QTest::mouseMove(file, file->actionGeometry(Action("decodeMultipartAction")).center());
-    ASSERT_TRUE(test_support::Eventually(
+    ASSERT_TRUE(gui_support::Eventually(
         [&] { return file->activeAction() == Action("decodeMultipartAction"); }));
     QTest::keyClick(file, Qt::Key_F1);
     ASSERT_NE(Frame().Help(), nullptr);
     EXPECT_EQ(Frame().Help()->Browser()->source().toString(),
               "qrc:/help/commands.html#decode-multipart");
-    EXPECT_TRUE(test_support::Eventually([&] { return !file->isVisible(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return !file->isVisible(); }));
     EXPECT_TRUE(dialogs.choosersShown.empty());  // the command itself did not run
 }
 

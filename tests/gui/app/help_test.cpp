@@ -10,6 +10,7 @@
 #include "app/app_icon.h"
 #include "app/help_window.h"
 #include "runs/run_options.h"
+#include "runs/texts.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ TEST_F(LogView, ALineWiderThanTheViewIsReachedWithTheHorizontalScrollBar) {
     View().LogLine(wide);
     const int width = View().fontMetrics().horizontalAdvance(QString::fromStdString(wide));
     ASSERT_GT(width, View().viewport()->width());
-    EXPECT_TRUE(test_support::Eventually([&] { return Horizontal()->isVisible(); }));
+    EXPECT_TRUE(gui_support::Eventually([&] { return Horizontal()->isVisible(); }));
     // At the right end the line's last character is inside the viewport.
     Horizontal()->setValue(Horizontal()->maximum());
     EXPECT_LE(1 + width - Horizontal()->value(), View().viewport()->width());

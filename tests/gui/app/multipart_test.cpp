@@ -3,9 +3,9 @@
 
 namespace {
 
-using test_support::Listing;
-using test_support::ReadFile;
-using test_support::WriteFile;
+using gui_support::Listing;
+using gui_support::ReadFile;
+using gui_support::WriteFile;
 
 // 2000 bytes in parts of 1 K: 16 lines a part. The first part holds the begin line and 15
 // body lines (675 bytes), the second 16 body lines (bytes 675 to 1394), the third the rest.
@@ -16,9 +16,9 @@ class DecodeMultipart : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        original = test_support::SampleBytes(2000);
+        original = gui_support::SampleBytes(2000);
         WriteFile(source.Path() + "/photo.jpg", original);
-        parts = test_support::EncodeWithTavrel(source.Path() + "/photo.jpg", folder.Path(), 1);
+        parts = gui_support::EncodeWithTavrel(source.Path() + "/photo.jpg", folder.Path(), 1);
         ASSERT_EQ(parts.size(), 3u);
         // A file named like an old bind file, which the command must leave alone.
         WriteFile(folder / "Kelm.tst", "not ours\n");
@@ -36,7 +36,7 @@ class DecodeMultipart : public AppTest {
         return names;
     }
 
-    test_support::TempFolder source;
+    gui_support::TempFolder source;
     std::string original;
     std::vector<std::string> parts;
     std::set<std::string> before;
@@ -132,7 +132,7 @@ class EncodeMultipart : public AppTest, public ::testing::WithParamInterface<Siz
 
 TEST_P(EncodeMultipart, TypedSizeGivesTheseFiles) {
     const SizeCase& c = GetParam();
-    const std::string original = test_support::SampleBytes(c.bytes);
+    const std::string original = gui_support::SampleBytes(c.bytes);
     WriteFile(folder / "photo.jpg", original);
     dialogs.partSizeTexts.push_back(c.typed);
     dialogs.choices.push_back({folder / "photo.jpg"});
@@ -148,9 +148,9 @@ TEST_P(EncodeMultipart, TypedSizeGivesTheseFiles) {
     }
     EXPECT_EQ(Listing(folder.Path()), expected);
     EXPECT_EQ(Log(), expected_log);
-    test_support::TempFolder check;
+    gui_support::TempFolder check;
     WriteFile(check / "joined.uue", joined);
-    EXPECT_EQ(test_support::DecodeWithTavrel(check / "joined.uue", check.Path()),
+    EXPECT_EQ(gui_support::DecodeWithTavrel(check / "joined.uue", check.Path()),
               "Created file :photo.jpg");
     EXPECT_EQ(ReadFile(check / "photo.jpg"), original);
     EXPECT_EQ(dialogs.choosersShown.at(0).title, "Encode File");
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppTest, EncodeMultipartOfTwoFilesUsesOneSizeForBoth) {
     for (const char* name : {"a.bin", "b.bin"})
-        WriteFile(folder / name, test_support::SampleBytes(100000));
+        WriteFile(folder / name, gui_support::SampleBytes(100000));
     dialogs.partSizeTexts.push_back("64");
     dialogs.choices.push_back({folder / "a.bin", folder / "b.bin"});
     Pick("encodeMultipartAction");

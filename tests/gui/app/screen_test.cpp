@@ -11,8 +11,8 @@
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
+#include "gui_support.h"
 #include "scripted_dialogs.h"
-#include "test_support.h"
 
 namespace {
 QString Rect(const QRect& r) {
@@ -52,9 +52,9 @@ class ScreenPlacement : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenPlacement, WindowIsHalfTheScreenCentredAndStaysSo) {
     const ScreenCase c = GetParam();
-    test_support::TempFolder folder;
+    gui_support::TempFolder folder;
     const std::string config = folder / "screens.json";
-    test_support::WriteFile(
+    gui_support::WriteFile(
         config, "{ \"screens\": [ { \"name\": \"probe\", \"x\": 0, \"y\": 0, \"width\": " +
                     std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
                     ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n");

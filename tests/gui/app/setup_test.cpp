@@ -1,12 +1,12 @@
 // Setup of the two default folders, with the settings in a temporary folder.
 #include <QTest>
 
-#include "app/settings_store.h"
 #include "app_fixture.h"
+#include "settings/settings_store.h"
 
 namespace {
 
-using test_support::StoredSetting;
+using gui_support::StoredSetting;
 
 class Setup : public AppTest {};
 
@@ -47,7 +47,7 @@ TEST_F(Setup, OkStoresBothFoldersAndTheNextChoosersStartThere) {
 TEST_F(Setup, OkWithoutEditsWritesTheSameTextsAgain) {
     WriteDefaultDirectories({"/e", "/d"});
     QTest::keyClick(&Frame(), Qt::Key_N, Qt::ControlModifier);
-    test_support::ClearSettings();
+    gui_support::ClearSettings();
     dialogs.defaults.push_back(DefaultDirectories{"/e", "/d"});
     Pick("setupAction");
     EXPECT_EQ(dialogs.defaultsShown.at(0).encode, "/e");
@@ -59,7 +59,7 @@ TEST_F(Setup, OkWithoutEditsWritesTheSameTextsAgain) {
 TEST_F(Setup, CancelWritesNothingAndKeepsTheDocumentsFolders) {
     WriteDefaultDirectories({"/e", "/d"});
     QTest::keyClick(&Frame(), Qt::Key_N, Qt::ControlModifier);
-    test_support::ClearSettings();
+    gui_support::ClearSettings();
     dialogs.defaults.push_back(std::nullopt);
     Pick("setupAction");
     EXPECT_EQ(StoredSetting("DEF_ENCODE"), std::nullopt);

@@ -4,21 +4,21 @@
 #include <QTest>
 
 #include "app/main_frame.h"
-#include "app/settings_store.h"
 #include "app/tavrel_app.h"
+#include "gui_support.h"
 #include "scripted_dialogs.h"
-#include "test_support.h"
+#include "settings/settings_store.h"
 
 namespace {
 
 class Startup : public ::testing::Test {
   protected:
     void SetUp() override {
-        test_support::ClearSettings();
+        gui_support::ClearSettings();
         WriteDefaultDirectories({"/stored/encode", "/stored/decode"});
     }
     ScriptedDialogs dialogs;
-    test_support::TempFolder folder;
+    gui_support::TempFolder folder;
 };
 
 TEST_F(Startup, WithoutArgumentsTheDefaultFoldersAreRead) {
@@ -31,7 +31,7 @@ TEST_F(Startup, WithoutArgumentsTheDefaultFoldersAreRead) {
 
 TEST_F(Startup, AFileArgumentIsOpenedAndTheFoldersWaitForFileNew) {
     const std::string document = folder / "old.log";
-    test_support::WriteFile(document, "begin 644 x\nM86)C\n`\nend\n");
+    gui_support::WriteFile(document, "begin 644 x\nM86)C\n`\nend\n");
     CTavrelApp app(&dialogs);
     ASSERT_TRUE(app.InitInstance({QString::fromStdString(document)}));
     EXPECT_TRUE(app.Frame()->isVisible());

@@ -13,14 +13,14 @@
 #include <QTest>
 
 #include "app/main_frame.h"
-#include "app/settings_store.h"
-#include "app/setup_dialog.h"
 #include "app/tavrel_app.h"
-#include "test_support.h"
+#include "gui_support.h"
+#include "settings/settings_store.h"
+#include "settings/setup_dialog.h"
 
 namespace {
 
-using test_support::OnNextModal;
+using gui_support::OnNextModal;
 
 QPushButton* Button(QWidget* window, const char* name) {
     auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -57,8 +57,8 @@ void PrintTo(const ChooserCase& c, std::ostream* os) {
 class Chooser : public ::testing::TestWithParam<ChooserCase> {};
 
 TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFile) {
-    test_support::TempFolder start;
-    for (const char* name : {"a.uue", "b.uue", "c.txt"}) test_support::WriteFile(start / name, "x");
+    gui_support::TempFolder start;
+    for (const char* name : {"a.uue", "b.uue", "c.txt"}) gui_support::WriteFile(start / name, "x");
     FileChooserRequest request = GetParam().request;
     request.startFolder = start.Path();
 
@@ -139,7 +139,7 @@ TEST(WidgetDialogs, PartOrderIsTheRightListAfterOk) {
 // Setup from the Help menu with the real sheet: the fields take at most 128 characters, OK
 // stores what they hold, and the next start reads it back.
 TEST(WidgetDialogs, SetupSheetStoresTypedFoldersOfAtMost128Characters) {
-    test_support::ClearSettings();
+    gui_support::ClearSettings();
     const QString typed_encode = "/" + QString(140, 'e');
     CTavrelApp app;
     ASSERT_TRUE(app.InitInstance({}));
@@ -157,7 +157,7 @@ TEST(WidgetDialogs, SetupSheetStoresTypedFoldersOfAtMost128Characters) {
     app.Frame()->findChild<QAction*>("setupAction")->trigger();
 
     const std::string expected_encode = typed_encode.left(128).toStdString();
-    EXPECT_EQ(test_support::StoredSetting("DEF_ENCODE"), typed_encode.left(128));
+    EXPECT_EQ(gui_support::StoredSetting("DEF_ENCODE"), typed_encode.left(128));
     EXPECT_EQ(app.Doc().m_encodeDir, expected_encode);
     EXPECT_EQ(app.Doc().m_decodeDir, "/home/me/incoming");
     EXPECT_EQ(ReadDefaultDirectories().encode, expected_encode);
@@ -169,7 +169,7 @@ TEST(WidgetDialogs, SetupSheetStoresTypedFoldersOfAtMost128Characters) {
     });
     app.Frame()->findChild<QAction*>("setupAction")->trigger();
     EXPECT_EQ(app.Doc().m_decodeDir, "/home/me/incoming");
-    EXPECT_EQ(test_support::StoredSetting("DEF_DECODE"), QString("/home/me/incoming"));
+    EXPECT_EQ(gui_support::StoredSetting("DEF_DECODE"), QString("/home/me/incoming"));
 }
 
 }  // namespace

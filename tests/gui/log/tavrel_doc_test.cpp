@@ -1,14 +1,9 @@
-// The log document: its cap, its extent, and what File New keeps and re-reads.
+// The log document: its cap, its extent, and what File New keeps and takes anew.
 #include "log/tavrel_doc.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QSettings>
 #include <string>
-
-#include "app/settings_store.h"
-#include "test_support.h"
 
 namespace {
 
@@ -68,33 +63,22 @@ TEST(LogDocument, BeforeTheFirstPaintTheHeightIsZero) {
     EXPECT_EQ((DocSize{100, 20}), doc.GetDocSize());
 }
 
-TEST(LogDocument, FileNewKeepsTheLinesReachableAndRereadsTheFolders) {
-    tavrel::testing::TempDir config;
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
-    WriteDefaultDirectories({"/enc", "/dec"});
-
+TEST(LogDocument, FileNewKeepsTheLinesReachableAndTakesTheFolders) {
     CTavrelDoc doc;
     CountingObserver view(doc);
     doc.SetObserver(&view);
     doc.SetLineHeight(16);
     for (int i = 0; i < 30; ++i) doc.AddLogLine("line");
-    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_TRUE(doc.OnNewDocument("/enc", "/dec"));
     EXPECT_EQ(30, doc.LineCount());
     EXPECT_EQ((DocSize{100, 31 * 16}), doc.GetDocSize());  // not shrunk back to 100
     EXPECT_EQ(31, view.updates);
     EXPECT_EQ("/enc", doc.m_encodeDir);
     EXPECT_EQ("/dec", doc.m_decodeDir);
 
-    WriteDefaultDirectories({"", "/elsewhere"});
-    doc.OnNewDocument();
+    doc.OnNewDocument("", "/elsewhere");
     EXPECT_EQ("", doc.m_encodeDir);
     EXPECT_EQ("/elsewhere", doc.m_decodeDir);
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,4 +1,4 @@
-#include "app/setup_dialog.h"
+#include "settings/setup_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "widget_grab.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace Ui {
 class Options;

@@ -1,26 +1,25 @@
-// Shared pieces of the application tests: temporary folders with files in them, uuencoded
-// files made by Tavrel's own encoder, settings kept out of the user's home, and a way to act
-// on a modal dialog once it is up.
+// What the application tests share beyond the common test support (files, sample bytes,
+// reference texts): files made by Tavrel's own runs, settings kept out of the user's home,
+// and a way to act on a modal dialog once it is up.
 #pragma once
 
 #include <QString>
-#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 class QWidget;
 
-namespace test_support {
+namespace gui_support {
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-
-// Bytes that exercise every value: (i * 131 + 7) mod 256.
-std::string SampleBytes(std::size_t size);
+using tavrel::testing::Exists;
+using tavrel::testing::ReadFile;
+using tavrel::testing::SampleBytes;
+using tavrel::testing::WriteFile;
 
 // Encodes `source` with Tavrel's encode run into `folder`; returns the outputs' paths.
 std::vector<std::string> EncodeWithTavrel(const std::string& source, const std::string& folder,
@@ -33,13 +32,11 @@ std::set<std::string> Listing(const std::string& folder);
 
 class TempFolder {
   public:
-    TempFolder();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const { return m_dir.path(); }
+    std::string operator/(const std::string& name) const { return m_dir / name; }
 
   private:
-    QTemporaryDir m_dir;
-    std::string m_path;
+    tavrel::testing::TempDir m_dir;
 };
 
 // Points the per-user settings at a folder of the test program's own and empties them.
@@ -55,4 +52,4 @@ bool Eventually(const std::function<bool()>& condition);
 // running test when none comes within a few seconds.
 void OnNextModal(std::function<void(QWidget*)> act);
 
-}  // namespace test_support
+}  // namespace gui_support

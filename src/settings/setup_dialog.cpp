@@ -1,11 +1,11 @@
-#include "app/setup_dialog.h"
+#include "settings/setup_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/options_page.h"
+#include "settings/options_page.h"
 
 CSetupSheet::CSetupSheet(const DefaultDirectories& current, QWidget* parent)
     : QDialog(parent), m_page(new Options) {

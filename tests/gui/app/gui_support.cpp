@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "gui_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -19,39 +20,16 @@
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 
-namespace test_support {
+namespace gui_support {
+
+using tavrel::testing::VectorLog;
 
 namespace {
-class VectorLog final : public tavrel::LogSink {
-  public:
-    void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
-    std::vector<std::string> lines;
-};
-
 QTemporaryDir& SettingsFolder() {
     static QTemporaryDir folder;
     return folder;
 }
 }  // namespace
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-    return std::filesystem::exists(path);
-}
-
-std::string SampleBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 256);
-    return bytes;
-}
 
 std::vector<std::string> EncodeWithTavrel(const std::string& source, const std::string& folder,
                                           int part_size_kb) {
@@ -60,16 +38,17 @@ std::vector<std::string> EncodeWithTavrel(const std::string& source, const std::
     VectorLog log;
     tavrel::NoProgress progress;
     tavrel::EncodeRun run(input, input.Size(), part_size_kb, source, log, progress, folder);
-    run.RunEncode();
-    EXPECT_TRUE(run.m_errorText.empty()) << run.m_errorText;
-    return run.m_created;
+    const tavrel::RunResult& result = run.RunEncode();
+    EXPECT_FALSE(result.error) << tavrel::testing::ErrorText(result);
+    return result.created;
 }
 
 std::string DecodeWithTavrel(const std::string& path, const std::string& folder) {
     tavrel::platform::File input;
     EXPECT_FALSE(tavrel::platform::File::OpenRead(path, input));
     tavrel::NoProgress progress;
-    tavrel::DecodeRun run(input, input.Size(), folder, progress);
+    VectorLog log;
+    tavrel::DecodeRun run(input, input.Size(), folder, log, progress);
     run.RunDecode();
     return run.m_message;
 }
@@ -81,8 +60,6 @@ std::set<std::string> Listing(const std::string& folder) {
     }
     return names;
 }
-
-TempFolder::TempFolder() : m_path(m_dir.path().toStdString()) {}
 
 void UseTemporarySettings() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsFolder().path());
@@ -127,4 +104,4 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     timer->start();
 }
 
-}  // namespace test_support
+}  // namespace gui_support

@@ -1,0 +1,20 @@
+#include "commands/run_host.h"
+
+#include "progress/progress_panel.h"
+#include "runs/texts.h"
+
+CRunHost::CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message)
+    : m_parent(parent), m_showMessage(std::move(show_message)) {}
+
+std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind) {
+    const char* caption = kind == tavrel::RunKind::kDecode ? tavrel::texts::kDecodingCaption
+                                                           : tavrel::texts::kEncodingCaption;
+    auto panel = std::make_unique<CProgressPanel>(QString::fromLatin1(caption), m_parent);
+    panel->show();
+    m_panel = panel.get();
+    return panel;
+}
+
+void CRunHost::ShowError(const tavrel::RunError& error) {
+    m_showMessage(tavrel::ErrorMessage(error));
+}

@@ -1,0 +1,31 @@
+// The window's host of the file jobs: each run gets a progress panel ("Decoding" or
+// "Encoding"), application-modal so that no command of the main window can start while it
+// works; the panel goes when the job lets go of it, once the run is over and its lines are
+// logged. Failures are shown as messages (message boxes, in the window).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "progress/progress_panel.h"
+#include "runs/file_jobs.h"
+
+class CRunHost final : public tavrel::JobHost {
+  public:
+    // Panels are children of `parent`, so the host must not outlive that window.
+    CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message);
+
+    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind) override;
+    void ShowError(const tavrel::RunError& error) override;
+
+    // The panel of the run under way, or null between runs.
+    CProgressPanel* CurrentPanel() const { return m_panel; }
+
+  private:
+    QWidget* m_parent;
+    std::function<void(const std::string&)> m_showMessage;
+    QPointer<CProgressPanel> m_panel;
+};

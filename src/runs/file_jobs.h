@@ -1,0 +1,69 @@
+// The per-file work of the four commands, shared by the window and the command line: open each
+// input (reporting one that can't be opened and going on), log what is done, run it with a
+// progress from the host, report a run's error, and for Decode Multipart read the parts as one
+// text. The front ends only choose the files and show what the host is asked to show.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "runs/log_sink.h"
+#include "runs/progress.h"
+#include "runs/run_options.h"
+#include "runs/run_result.h"
+
+namespace tavrel {
+
+enum class RunKind { kDecode, kEncode };
+
+// What a front end gives the jobs: a progress for each run, and a way to show a failure.
+class JobHost {
+  public:
+    virtual ~JobHost() = default;
+    // A progress for one run ("Decoding" or "Encoding"); the job lets go of it once the run
+    // is over and its lines are logged, before any error is shown.
+    virtual std::unique_ptr<Progress> StartRun(RunKind kind) = 0;
+    // A failure the user must see: an input that can't be opened, a run's file error.
+    virtual void ShowError(const RunError& error) = 0;
+};
+
+struct JobOptions {
+    // The folder for every output; when unset, each output goes beside its input (Decode
+    // Multipart: beside the first part).
+    std::optional<std::string> output_folder;
+    // Whether "-" names standard input (the command line's convention).
+    bool dash_is_stdin = false;
+    RunOptions run;
+};
+
+class FileJobs {
+  public:
+    FileJobs(LogSink& log, JobHost& host, JobOptions options = {});
+
+    // Each returns true when every file was done completely.
+    bool DecodeFiles(const std::vector<std::string>& paths);
+    // `part_size_kb` has passed CheckPartSize (0: one output per file).
+    bool EncodeFiles(const std::vector<std::string>& paths, int part_size_kb);
+    // The parts, in the order given, decoded as one text. A part that can't be opened stops
+    // the job before anything is decoded.
+    bool DecodeParts(const std::vector<std::string>& parts);
+
+    JobOptions& Options() { return m_options; }
+
+  private:
+    bool OpenInput(const std::string& path, platform::File& file);
+    std::string OutputFolderFor(const std::string& input) const;
+    bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
+                std::vector<platform::FileIdentity> protect, const RunOptions& options);
+    bool Report(const RunResult& result);
+
+    LogSink& m_log;
+    JobHost& m_host;
+    JobOptions m_options;
+};
+
+}  // namespace tavrel

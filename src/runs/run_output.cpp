@@ -1,0 +1,65 @@
+#include "runs/run_output.h"
+
+#include <cstring>
+
+namespace tavrel {
+
+RunOutput::RunOutput(std::string folder, std::vector<platform::FileIdentity> protect,
+                     RunResult& result)
+    : m_folder(std::move(folder)), m_protect(std::move(protect)), m_result(result) {}
+
+void RunOutput::Reserve(std::size_t bytes) {
+    m_buffer = std::make_unique<platform::WriteBuffer>(bytes);
+}
+
+void RunOutput::Release() {
+    m_file.Discard();
+    m_buffer.reset();
+}
+
+void RunOutput::Fail(FileAction action, platform::FileError error) {
+    m_file.Discard();
+    m_result.error = RunError{action, std::move(error)};
+}
+
+bool RunOutput::Open(const std::string& name) {
+    m_name = name;
+    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file)) {
+        Fail(FileAction::kOpen, *error);
+        return false;
+    }
+    m_buffer->Restart();
+    return true;
+}
+
+bool RunOutput::Flush() {
+    const std::size_t size = m_buffer->PendingSize();
+    if (size == 0) return true;
+    auto error = m_file.Write(m_buffer->Pending(), size);
+    m_buffer->Drained();
+    if (error) {
+        Fail(FileAction::kWrite, *error);
+        return false;
+    }
+    return true;
+}
+
+bool RunOutput::Append(const char* data, std::size_t size) {
+    if (m_buffer->Room() < size && !Flush()) return false;
+    std::memcpy(m_buffer->Tail(), data, size);
+    m_buffer->Advance(size);
+    return true;
+}
+
+bool RunOutput::Finish() {
+    if (!Flush()) return false;
+    const std::string path = m_file.Path();
+    if (auto error = m_file.Commit()) {
+        Fail(FileAction::kWrite, *error);
+        return false;
+    }
+    m_result.created.push_back(path);
+    return true;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,58 @@
+// The output half that both runs share: the output file that appears under its name only when
+// finished, the write buffer that codecs fill in place, and the fail / flush / finish steps.
+// Failures are recorded in the run's result; a failed output is discarded.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/output_file.h"
+#include "platform/write_buffer.h"
+#include "runs/run_result.h"
+
+namespace tavrel {
+
+class RunOutput {
+  public:
+    // Outputs go into `folder` ("" is the current folder) and never replace a file listed in
+    // `protect`; failures are recorded in `result`.
+    RunOutput(std::string folder, std::vector<platform::FileIdentity> protect, RunResult& result);
+
+    // Takes a buffer of at least `bytes` for the run's length; Release gives it back.
+    void Reserve(std::size_t bytes);
+    void Release();
+
+    // Prepares the output `name` (no folder in it). False, and the error recorded, on failure.
+    bool Open(const std::string& name);
+
+    char* Tail() const { return m_buffer->Tail(); }
+    std::size_t Room() const { return m_buffer->Room(); }
+    void Advance(std::size_t count) { m_buffer->Advance(count); }
+
+    // Writes what the buffer holds, with one call.
+    bool Flush();
+    // Puts bytes into the buffer, flushing it first when they don't fit.
+    bool Append(const char* data, std::size_t size);
+    // Writes the rest and gives the file its name; the path is added to the result's list.
+    bool Finish();
+    // Drops an output that was not finished; the folder is left as it was.
+    void Discard() { m_file.Discard(); }
+
+    // The name of the output last opened.
+    const std::string& Name() const { return m_name; }
+
+  private:
+    void Fail(FileAction action, platform::FileError error);
+
+    std::string m_folder;
+    std::vector<platform::FileIdentity> m_protect;
+    RunResult& m_result;
+    platform::OutputFile m_file;
+    std::string m_name;
+    std::unique_ptr<platform::WriteBuffer> m_buffer;
+};
+
+}  // namespace tavrel

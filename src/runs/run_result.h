@@ -1,0 +1,29 @@
+// What a run reports when it is over. Both runs have already logged their own lines (created
+// files, warnings, the not-uuencoded notice) through their log sink; this is what the caller
+// needs to decide on an exit status or a message box.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/texts.h"
+
+namespace tavrel {
+
+struct RunResult {
+    // The outputs given their names, in order (folder/name).
+    std::vector<std::string> created;
+    // Set when a file error stopped the run; nothing after it was written.
+    std::optional<RunError> error;
+    // The user asked for Cancel.
+    bool cancelled = false;
+    // An output holds only part of what it should (cut text, Cancel, a shrinking input).
+    bool incomplete = false;
+    // Nothing to decode: the text held no section.
+    bool not_uuencoded = false;
+
+    bool Complete() const { return !error && !cancelled && !incomplete && !not_uuencoded; }
+};
+
+}  // namespace tavrel
