@@ -1,0 +1,26 @@
+// A quick look into a file to tell a uuencoded text from any other file, for a front end that
+// must choose between decoding and encoding a file without asking (a file dropped on the
+// window).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// How far into a file the look goes.
+inline constexpr std::size_t kSniffBytes = 64 * 1024;
+
+// Whether one of the lines in `text` opens a section: a begin line of either kind, with its
+// mode and a name, as the decode run would take it. Lines end as the decode run ends them (a
+// line feed, a carriage return, or both); a last line without an end counts, and so does the
+// part of a line up to its first NUL byte.
+bool TextHoldsBeginLine(std::string_view text);
+
+// TextHoldsBeginLine on the first kSniffBytes of the file at `path`. False for anything that
+// is not a regular file (nothing is opened then, so a FIFO can't block the caller) and for a
+// file that can't be read.
+bool HoldsBeginLine(const std::string& path);
+
+}  // namespace tavrel

@@ -1,0 +1,91 @@
+// Telling a uuencoded text from another file by its first 64 KiB.
+#include "runs/text_sniff.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::ReadFile;
+using testing::ReferenceText;
+using testing::SampleBytes;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct SniffRow {
+    const char* name;
+    std::string text;
+    bool holds;
+};
+
+TEST(TextSniff, BeginLinesOfEitherKindAreFoundAndOtherTextIsNot) {
+    const std::string encoded = ReferenceText("photo.jpg", SampleBytes(500));
+    const SniffRow rows[] = {
+        {"an encoded text", encoded, true},
+        {"after a mail header", "From: a@b\nSubject: photo\n\n" + encoded, true},
+        {"a base64 section", "begin-base64 644 photo.jpg\nAAEC\n====\n", true},
+        {"carriage returns end lines", "header\rbegin 644 a.bin\r`\r", true},
+        {"CR LF line ends", "header\r\nbegin 600 a.bin\r\n", true},
+        {"a last line without an end", "text\nbegin 644 a.bin", true},
+        {"a name with blanks", "begin 644 my photo.jpg\n", true},
+        {"a begin line after a NUL-free binary start", std::string(300, '\x01') + "\nbegin 644 x\n",
+         true},
+        {"plain prose", "Dear Anna,\nthe photos follow tomorrow.\n", false},
+        {"begin without mode or name", "begin\n", false},
+        {"begin with a mode but no name", "begin 644\n", false},
+        {"a name that is only a folder", "begin 644 some/folder/\n", false},
+        {"a name of dots", "begin 644 ..\n", false},
+        {"begin not at the start of its line", "  see begin 644 x below\n", false},
+        {"a NUL before the name", std::string("begin 644\0 name\n", 16), false},
+        {"body lines without a begin line", encoded.substr(encoded.find('\n') + 1), false},
+        {"empty", "", false},
+    };
+    for (const SniffRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(TextHoldsBeginLine(row.text), row.holds);
+    }
+}
+
+TEST(TextSniff, FilesAreLookedIntoUpTo64KiB) {
+    TempDir dir;
+    const std::string begin = "begin 644 late.bin\n";
+    struct FileRow {
+        const char* name;
+        std::string bytes;
+        bool holds;
+    };
+    const FileRow rows[] = {
+        {"text.uue", ReferenceText("a.bin", SampleBytes(100000)), true},
+        {"binary.bin", SampleBytes(100000), false},
+        {"empty", "", false},
+        // The begin line starts in the last bytes looked at and is cut there: what is seen of
+        // it still holds a mode and a name.
+        {"line-at-the-edge", std::string(kSniffBytes - 12, 'x') + "\n" + begin, true},
+        {"line-beyond-the-edge", std::string(kSniffBytes, '\n') + begin, false},
+    };
+    for (const FileRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(dir / row.name, row.bytes);
+        EXPECT_EQ(HoldsBeginLine(dir / row.name), row.holds);
+        EXPECT_EQ(ReadFile(dir / row.name), row.bytes);  // only read
+    }
+}
+
+TEST(TextSniff, WhatIsNotAReadableRegularFileHoldsNone) {
+    TempDir dir;
+    WriteFile(dir / "text.uue", "begin 644 a\n`\nend\n");
+    ASSERT_EQ(0, ::mkdir((dir / "folder").c_str(), 0755));
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));  // opening it would block
+    EXPECT_FALSE(HoldsBeginLine(dir / "folder"));
+    EXPECT_FALSE(HoldsBeginLine(dir / "fifo"));
+    EXPECT_FALSE(HoldsBeginLine(dir / "absent"));
+    EXPECT_TRUE(HoldsBeginLine(dir / "text.uue"));
+}
+
+}  // namespace
+}  // namespace tavrel
