@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "runs/natural_order.h"
 #include "ui_part_order_dialog.h"
 
 namespace {
@@ -16,13 +17,16 @@ QListWidgetItem* MakeItem(const QByteArray& name) {
     return item;
 }
 
-// Into its place in the order of the left list: alphabetical without regard to case, a
-// name equal to others going after them.
+std::string NameOf(const QListWidgetItem* item) {
+    return item->data(kNameRole).toByteArray().toStdString();
+}
+
+// Into its place in the natural order of the left list (case ignored, numbers compared as
+// numbers), a name whose key equals others' going after them.
 void InsertSorted(QListWidget* list, QListWidgetItem* item) {
+    const std::string name = NameOf(item);
     int row = 0;
-    while (row < list->count() &&
-           list->item(row)->text().compare(item->text(), Qt::CaseInsensitive) <= 0)
-        ++row;
+    while (row < list->count() && !tavrel::NaturalLess(name, NameOf(list->item(row)))) ++row;
     list->insertItem(row, item);
 }
 
@@ -44,10 +48,13 @@ CPartOrderDialog::CPartOrderDialog(const std::vector<std::string>& names, QWidge
     SelectFirst(m_ui->unorderedList);
     connect(m_ui->moveRightButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveRight);
     connect(m_ui->moveLeftButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveLeft);
+    connect(m_ui->allInOrderButton, &QPushButton::clicked, this, &CPartOrderDialog::OnAllInOrder);
     connect(m_ui->unorderedList, &QListWidget::itemDoubleClicked, this,
             &CPartOrderDialog::OnMoveRight);
     connect(m_ui->orderedList, &QListWidget::itemDoubleClicked, this,
             &CPartOrderDialog::OnMoveLeft);
+    // The dialog keeps the size its form gives it (or what its controls need, if more).
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 }
 
 CPartOrderDialog::~CPartOrderDialog() = default;
@@ -61,10 +68,23 @@ void CPartOrderDialog::OnMoveRight() {
     to->addItem(from->takeItem(row));
     SelectFirst(from);
     m_ui->moveLeftButton->setEnabled(true);
-    if (from->count() == 0) {
-        SelectFirst(to);
-        m_ui->moveRightButton->setEnabled(false);
-    }
+    if (from->count() == 0) LeftListEmptied();
+}
+
+void CPartOrderDialog::OnAllInOrder() {
+    QListWidget* from = m_ui->unorderedList;
+    if (from->count() == 0) return;
+    // The left list is in its order already: its names go to the end of the right list as
+    // they stand.
+    while (from->count() > 0) m_ui->orderedList->addItem(from->takeItem(0));
+    m_ui->moveLeftButton->setEnabled(true);
+    LeftListEmptied();
+}
+
+void CPartOrderDialog::LeftListEmptied() {
+    SelectFirst(m_ui->orderedList);
+    m_ui->moveRightButton->setEnabled(false);
+    m_ui->allInOrderButton->setEnabled(false);
 }
 
 void CPartOrderDialog::OnMoveLeft() {
@@ -73,6 +93,7 @@ void CPartOrderDialog::OnMoveLeft() {
     const int row = SelectedRow(from);
     if (row < 0) return;
     m_ui->moveRightButton->setEnabled(true);
+    m_ui->allInOrderButton->setEnabled(true);
     // Sorted into place on the left without selecting it.
     InsertSorted(to, from->takeItem(row));
     SelectFirst(from);
@@ -85,7 +106,6 @@ void CPartOrderDialog::OnMoveLeft() {
 void CPartOrderDialog::accept() {
     m_ordered.clear();
     const QListWidget* list = m_ui->orderedList;
-    for (int row = 0; row < list->count(); ++row)
-        m_ordered.push_back(list->item(row)->data(kNameRole).toByteArray().toStdString());
+    for (int row = 0; row < list->count(); ++row) m_ordered.push_back(NameOf(list->item(row)));
     QDialog::accept();
 }

@@ -12,6 +12,8 @@ CPartSizeDialog::CPartSizeDialog(QWidget* parent)
     m_ui->sizeEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9]*")), m_ui->sizeEdit));
     m_ui->okButton->setFocus();
+    // The dialog keeps the size its form gives it (or what its controls need, if more).
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 }
 
 CPartSizeDialog::~CPartSizeDialog() = default;

@@ -95,9 +95,9 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
 
     // Select files: the focus starts in the left list; two tabs reach ">>", which moves the
     // first name on the left three times; it then goes disabled and the focus passes to
-    // "<<", and one more tab brings it round to OK.
+    // "<<". Enter there still means OK.
     ASSERT_TRUE(x.WaitForWindow("Select files"));
-    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Tab", "space"}));
+    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Return"}));
     ASSERT_TRUE(x.WaitForNoWindow("Select files"));
 
     EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "photo.jpg") == original; }))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -22,7 +23,8 @@ struct OrderDialogDriver {
           left(d.findChild<QListWidget*>("unorderedList")),
           right(d.findChild<QListWidget*>("orderedList")),
           moveRight(d.findChild<QPushButton*>("moveRightButton")),
-          moveLeft(d.findChild<QPushButton*>("moveLeftButton")) {}
+          moveLeft(d.findChild<QPushButton*>("moveLeftButton")),
+          allInOrder(d.findChild<QPushButton*>("allInOrderButton")) {}
 
     static QListWidgetItem* Find(QListWidget* list, const std::string& name) {
         const auto found =
@@ -47,7 +49,7 @@ struct OrderDialogDriver {
 
     // One step of a sequence: ">> NAME" clicks NAME on the left then ">>"; "<< NAME" likewise
     // on the right; ">>" or "<<" alone presses the button as things are; "dbl-left NAME" and
-    // "dbl-right NAME" double-click a name.
+    // "dbl-right NAME" double-click a name; "all" presses "All in order".
     void Do(const std::string& step) {
         const std::string verb = step.substr(0, step.find(' '));
         const std::string name = step.size() > verb.size() ? step.substr(verb.size() + 1) : "";
@@ -57,6 +59,7 @@ struct OrderDialogDriver {
         if (verb == "<<") QTest::mouseClick(moveLeft, Qt::LeftButton);
         if (verb == "dbl-left") DoubleClick(left, name);
         if (verb == "dbl-right") DoubleClick(right, name);
+        if (verb == "all") QTest::mouseClick(allInOrder, Qt::LeftButton);
     }
 
     static Names Contents(QListWidget* list) {
@@ -75,6 +78,7 @@ struct OrderDialogDriver {
     QListWidget* right;
     QPushButton* moveRight;
     QPushButton* moveLeft;
+    QPushButton* allInOrder;
 };
 
 enum class Finish { OkButton, EnterKey, CancelButton, EscapeKey };
@@ -83,7 +87,8 @@ struct OrderCase {
     const char* name;
     Names given;
     std::vector<std::string> steps;
-    // The state after the steps: lists, selections ("" for none), which moves are enabled.
+    // The state after the steps: lists, selections ("" for none), which moves are enabled
+    // ("All in order" is enabled exactly when ">>" is: while names are left on the left).
     Names left, right;
     std::string leftSelected, rightSelected;
     bool canMoveRight, canMoveLeft;
@@ -140,6 +145,27 @@ const OrderCase kOrderCases[] = {
      {"p\xe9.uue", "q.uue"}, {">> q.uue", ">> p\xe9.uue"},
      {}, {"q.uue", "p\xe9.uue"}, "", "q.uue", false, true,
      Finish::OkButton, Names{"q.uue", "p\xe9.uue"}},
+    {"numbers in names are compared as numbers, case and leading zeros ignored",
+     {"photo10.uue", "Photo2.uue", "photo1.uue", "photo01.uue", "photo100.uue"}, {},
+     {"photo1.uue", "photo01.uue", "Photo2.uue", "photo10.uue", "photo100.uue"}, {},
+     "photo1.uue", "", true, false,
+     Finish::OkButton, Names{}},
+    {"All in order moves every name in the left list's order",
+     {"p3.uue", "p10.uue", "p2.uue"}, {"all"},
+     {}, {"p2.uue", "p3.uue", "p10.uue"}, "", "p2.uue", false, true,
+     Finish::EnterKey, Names{"p2.uue", "p3.uue", "p10.uue"}},
+    {"All in order puts the rest after the names already ordered",
+     {"p3.uue", "p10.uue", "p2.uue", "p1.uue"}, {">> p10.uue", ">> p1.uue", "all"},
+     {}, {"p10.uue", "p1.uue", "p2.uue", "p3.uue"}, "", "p10.uue", false, true,
+     Finish::OkButton, Names{"p10.uue", "p1.uue", "p2.uue", "p3.uue"}},
+    {"a name moved back goes to its natural place and All in order is offered again",
+     {"p3.uue", "p10.uue", "p2.uue"}, {"all", "<< p10.uue", "<< p2.uue"},
+     {"p2.uue", "p10.uue"}, {"p3.uue"}, "", "p3.uue", true, true,
+     Finish::OkButton, Names{"p3.uue"}},
+    {"All in order then Cancel returns nothing",
+     {"p3.uue", "p10.uue"}, {"all"},
+     {}, {"p3.uue", "p10.uue"}, "", "p3.uue", false, true,
+     Finish::EscapeKey, std::nullopt},
 };
 // clang-format on
 
@@ -158,6 +184,7 @@ TEST(PartOrderDialog, MoveSequences) {
         EXPECT_EQ(ui.Selected(ui.right), c.rightSelected);
         EXPECT_EQ(ui.moveRight->isEnabled(), c.canMoveRight);
         EXPECT_EQ(ui.moveLeft->isEnabled(), c.canMoveLeft);
+        EXPECT_EQ(ui.allInOrder->isEnabled(), c.canMoveRight);
 
         switch (c.finish) {
             case Finish::OkButton:
@@ -194,9 +221,45 @@ TEST(PartOrderDialog, Texts) {
     EXPECT_TRUE(dialog.findChild<QPushButton*>("okButton")->isDefault());
     EXPECT_EQ(dialog.findChild<QPushButton*>("moveRightButton")->text(), ">>");
     EXPECT_EQ(dialog.findChild<QPushButton*>("moveLeftButton")->text(), "<<");
+    EXPECT_EQ(dialog.findChild<QPushButton*>("allInOrderButton")->text(), "All in order");
     OrderDialogDriver ui(dialog);
     ui.Do(">> part2.uue");
     GrabIfAsked(dialog, "part_order_dialog");
+}
+
+// Enter means OK wherever the focus is among the move buttons: pressing ">>" until it disables
+// itself passes the focus on to "<<", which must not become the default button.
+TEST(PartOrderDialog, EnterConfirmsWhileTheFocusIsOnAMoveButton) {
+    for (const char* first : {"moveRightButton", "allInOrderButton", "moveLeftButton"}) {
+        SCOPED_TRACE(first);
+        CPartOrderDialog dialog({"b.uue", "a.uue"});
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        OrderDialogDriver ui(dialog);
+        auto* ok = dialog.findChild<QPushButton*>("okButton");
+        QPushButton* button = dialog.findChild<QPushButton*>(first);
+        if (button == ui.moveLeft) {
+            ui.Do(">> a.uue");
+            ui.Click(ui.right, "a.uue");
+        }
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        EXPECT_TRUE(ok->isDefault());
+        EXPECT_FALSE(button->isDefault());
+        // Space presses the focused button; the last press disables it and the focus moves on.
+        while (button->isEnabled()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_NE(QApplication::focusWidget(), button);
+        for (QPushButton* move : {ui.moveRight, ui.moveLeft, ui.allInOrder})
+            EXPECT_FALSE(move->isDefault()) << move->objectName().toStdString();
+        EXPECT_TRUE(ok->isDefault());
+
+        const Names right = ui.Contents(ui.right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.Ordered(), right);
+        EXPECT_EQ(ui.Contents(ui.right), right);  // Enter moved no name
+    }
 }
 
 }  // namespace
