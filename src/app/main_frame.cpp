@@ -10,6 +10,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QWhatsThis>
+#include <QWindow>
 
 #include "app/frame_status_bar.h"
 #include "app/help_window.h"
@@ -167,8 +168,30 @@ void CMainFrame::PlaceOnScreen() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const int width = screen.width() / 2;
     const int height = screen.height() / 2;
-    setFixedSize(width, height);
-    setGeometry(screen.x() + width / 2, screen.y() + height / 2, width, height);
+    m_outer = QRect(screen.x() + width / 2, screen.y() + height / 2, width, height);
+    FitIntoPlace();
+}
+
+void CMainFrame::FitIntoPlace() {
+    // The place is the outer frame's. Where the window system reports the frame around the
+    // window (often only once it is shown), the inside is smaller by the frame's margins;
+    // where it reports none, the inside takes the whole place.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect inside = m_outer.marginsRemoved(margins);
+    if (inside.size() != minimumSize() || inside.size() != maximumSize())
+        setFixedSize(inside.size());
+    if (geometry() != inside) setGeometry(inside);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FitIntoPlace();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // A window manager that puts a frame around the window moves it into the frame.
+    if (isVisible()) FitIntoPlace();
 }
 
 void CMainFrame::changeEvent(QEvent* event) {
@@ -182,9 +205,14 @@ void CMainFrame::changeEvent(QEvent* event) {
 
 bool CMainFrame::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        // The first pane shows the highlighted item's prompt, empty when it has none; the
-        // window's default would bring back the idle text instead.
-        m_status->ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        // While a menu is open, the first pane shows its highlighted item's prompt, empty when
+        // it has none. Otherwise no item is highlighted: a title on the menu bar, as it stays
+        // marked after a menu closed from the keyboard, has no prompt, and the idle text shows.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip.isEmpty() && !QApplication::activePopupWidget())
+            m_status->ShowIdle();
+        else
+            m_status->ShowPrompt(tip);
         return true;
     }
     return QMainWindow::event(event);

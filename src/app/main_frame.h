@@ -1,5 +1,6 @@
-// The main window: fixed at half the primary screen, centred; the File and Help menus, the
-// accelerators, the status bar and the help commands. The log view is its central widget.
+// The main window: its outer frame fixed at half the primary screen, centred; the File and Help
+// menus, the accelerators, the status bar and the help commands. The log view is its central
+// widget.
 #pragma once
 
 #include <QMainWindow>
@@ -40,14 +41,19 @@ class CMainFrame : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void CreateCommands();
     void PlaceOnScreen();
+    // Gives the outer frame the place PlaceOnScreen chose, as far as the frame is known.
+    void FitIntoPlace();
     // Called after a menu closed: the idle prompt returns unless another menu took over.
     void RestoreIdlePromptLater();
 
     FrameHandlers m_handlers;
     FrameStatusBar* m_status;
     QPointer<HelpWindow> m_help;
+    QRect m_outer;  // where the window's outer frame belongs
 };

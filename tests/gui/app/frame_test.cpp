@@ -212,6 +212,42 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
     }
 }
 
+// Alt+F opens the File menu with its first item highlighted; Esc closes the menu and leaves its
+// title marked on the menu bar; a second Esc leaves the menu bar.
+struct MenuKeyRow {
+    Qt::Key key;
+    const char* menu;
+    const char* prompt;  // of the item highlighted when the menu opens
+};
+void PrintTo(const MenuKeyRow& row, std::ostream* os) {
+    *os << row.menu;
+}
+
+class MenuClosedFromTheKeyboard : public AppTest,
+                                  public ::testing::WithParamInterface<MenuKeyRow> {};
+
+TEST_P(MenuClosedFromTheKeyboard, StatusBarShowsTheIdleTextAgain) {
+    const MenuKeyRow row = GetParam();
+    const auto PromptBecomes = [this](const QString& text) {
+        return gui_support::Eventually([&] { return Prompt(Frame()) == text; });
+    };
+    auto* menu = Frame().findChild<QMenu*>(QString::fromLatin1(row.menu));
+    QTest::keyClick(&Frame(), row.key, Qt::AltModifier);
+    ASSERT_TRUE(gui_support::Eventually([&] { return menu->isVisible(); }));
+    EXPECT_TRUE(PromptBecomes(row.prompt)) << Prompt(Frame()).toStdString();
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(gui_support::Eventually([&] { return !menu->isVisible(); }));
+    EXPECT_TRUE(PromptBecomes("For Help, press F1")) << Prompt(Frame()).toStdString();
+    QTest::keyClick(Frame().menuBar(), Qt::Key_Escape);
+    QApplication::processEvents();  // what the key set going has run
+    EXPECT_EQ(Prompt(Frame()), "For Help, press F1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuClosedFromTheKeyboard,
+                         ::testing::Values(MenuKeyRow{Qt::Key_F, "fileMenu", ""},
+                                           MenuKeyRow{Qt::Key_H, "helpMenu", "List Help topics"}));
+
 TEST_F(AppTest, LockPanesShowWhileTheirLocksAreOn) {
     FrameStatusBar* bar = Frame().StatusPanes();
     auto* caps = bar->findChild<QLabel*>("capsPane");

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/main_frame.h"
@@ -20,8 +21,8 @@ QString Rect(const QRect& r) {
 }
 }  // namespace
 
-// Prints what the test below reads: the screen, the window at start, and the window after
-// attempts to resize and maximize it.
+// Prints what the test below reads: the screen, the window's outer frame at start, and the
+// frame after attempts to resize and maximize the window.
 int RunScreenProbe() {
     ScriptedDialogs dialogs;
     CTavrelApp app(&dialogs);
@@ -29,11 +30,17 @@ int RunScreenProbe() {
     CMainFrame& frame = *app.Frame();
     if (!QTest::qWaitForWindowExposed(&frame)) return 1;
     std::printf("screen %s\n", qPrintable(Rect(QGuiApplication::primaryScreen()->geometry())));
-    std::printf("window %s\n", qPrintable(Rect(frame.geometry())));
+    std::printf("window %s\n", qPrintable(Rect(frame.frameGeometry())));
+    // The inside is the outer frame less the frame the platform reports.
+    const QMargins margins = frame.windowHandle()->frameMargins();
+    std::printf("margins %d inside %s\n",
+                margins.left() + margins.top() + margins.right() + margins.bottom(),
+                frame.geometry() == frame.frameGeometry().marginsRemoved(margins) ? "fits"
+                                                                                  : "does not fit");
     frame.resize(frame.width() + 50, frame.height() + 40);
     frame.showMaximized();
     QTest::qWait(50);
-    std::printf("after %s maximized=%d\n", qPrintable(Rect(frame.geometry())),
+    std::printf("after %s maximized=%d\n", qPrintable(Rect(frame.frameGeometry())),
                 frame.isMaximized() ? 1 : 0);
     return 0;
 }
@@ -50,7 +57,7 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class ScreenPlacement : public ::testing::TestWithParam<ScreenCase> {};
 
-TEST_P(ScreenPlacement, WindowIsHalfTheScreenCentredAndStaysSo) {
+TEST_P(ScreenPlacement, OuterFrameIsHalfTheScreenCentredAndStaysSo) {
     const ScreenCase c = GetParam();
     gui_support::TempFolder folder;
     const std::string config = folder / "screens.json";
@@ -71,6 +78,9 @@ TEST_P(ScreenPlacement, WindowIsHalfTheScreenCentredAndStaysSo) {
     const QString expected_screen = QStringLiteral("screen 0,0 %1x%2").arg(c.width).arg(c.height);
     EXPECT_TRUE(out.contains(expected_screen)) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("window %1\n").arg(c.window))) << out.toStdString();
+    // The offscreen platform reports a frame of 2 pixels on each side, as a window manager
+    // would report its own.
+    EXPECT_TRUE(out.contains(QStringLiteral("margins 8 inside fits"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("after %1 maximized=0").arg(c.window)))
         << out.toStdString();
 }
