@@ -9,7 +9,9 @@
 
 CSetupSheet::CSetupSheet(const DefaultDirectories& current, QWidget* parent)
     : QDialog(parent), m_page(new Options) {
-    setWindowTitle(QString());
+    // The sheet has no caption. A window system shows the application's name in place of an
+    // empty title, so the title is one blank: the title bar stays empty.
+    setWindowTitle(QStringLiteral(" "));
     m_page->SetDirectories(current);
 
     auto* tabs = new QTabWidget(this);

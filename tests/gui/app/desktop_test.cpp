@@ -106,6 +106,22 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
               (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
 }
 
+TEST_F(Desktop, SetupHasAnEmptyTitleBar) {
+    StartTavrel();
+    // Help menu, Setup.
+    ASSERT_TRUE(x.Keys({"alt+h", "s"}));
+    // Nothing stands in for the missing caption, such as the program's name.
+    const auto sheet = x.WaitForWindow(" ");
+    EXPECT_TRUE(sheet) << "no window with an empty title came up";
+    if (sheet) {
+        const auto name = x.Xdotool({"getwindowname", *sheet});
+        ASSERT_TRUE(name);
+        EXPECT_TRUE(name->trimmed().isEmpty()) << name->toStdString();
+        ASSERT_TRUE(x.Keys({"Escape"}));
+        EXPECT_TRUE(x.WaitForNoWindow(" "));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -25,7 +25,7 @@ TEST(SetupSheet, ShowsTheCurrentFoldersOnItsOnePage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_EQ(Field(sheet, "encodeDirEdit")->text(), "/home/ann/out");
     EXPECT_EQ(Field(sheet, "decodeDirEdit")->text(), "/home/ann/in box");
-    EXPECT_EQ(sheet.windowTitle(), "");
+    EXPECT_TRUE(sheet.windowTitle().trimmed().isEmpty());  // what a title bar shows: desktop_tests
     auto* tabs = sheet.findChild<QTabWidget*>();
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "Defaults");
