@@ -1,7 +1,9 @@
 #include "commands/widget_dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -23,7 +25,10 @@ std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& re
     QStringList filters;
     for (const std::string& filter : request.filters) filters << QString::fromStdString(filter);
     const QString title = QString::fromStdString(request.title);
-    const QString folder = FromBytes(request.startFolder);
+    QString folder = FromBytes(request.startFolder);
+    // A folder that does not exist (or is a file) would open the chooser in the folder above
+    // it, with its last part typed in as a file name: the home folder is opened instead.
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder = QDir::homePath();
     const QString filter = filters.join(QStringLiteral(";;"));
 
     QStringList chosen;

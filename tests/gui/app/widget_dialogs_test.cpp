@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, Chooser,
                                                        {"All Files (*)"},
                                                        {"b.uue", "c.txt", "a.uue"}}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(WidgetDialogs, ChooserOpensInTheHomeFolderWhenTheDefaultFolderIsNoFolder) {
+    gui_support::TempFolder place;
+    gui_support::WriteFile(place / "notes.txt", "x");
+    for (const std::string& start : {place / "gone", place / "gone/deeper", place / "notes.txt"}) {
+        SCOPED_TRACE(start);
+        WidgetDialogs dialogs;
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            seen = true;
+            EXPECT_EQ(chooser->directory().absolutePath().toStdString(),
+                      QDir::homePath().toStdString());
+            auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text().toStdString(), "");
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(dialogs.ChooseFiles(DecodeChooser(start)).empty());
+        EXPECT_TRUE(seen);
+    }
+}
 
 TEST(WidgetDialogs, CancelledChooserGivesNoFiles) {
     WidgetDialogs dialogs;
