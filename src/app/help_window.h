@@ -1,4 +1,6 @@
 // The help window: Tavrel's own HTML pages (res/help, shipped in the resources) in a browser.
+// Its colours come from the window's palette, so the pages read as well on a dark palette as
+// on a light one; Esc closes it.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +17,12 @@ class HelpWindow : public QWidget {
 
     QTextBrowser* Browser() const { return m_browser; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // Gives the pages the colours of the current palette (the layout is in style.css).
+    void ApplyPaletteColours();
+
     QTextBrowser* m_browser;
 };

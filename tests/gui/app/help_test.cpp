@@ -2,10 +2,17 @@
 // each command, the part files, the settings and every text the log and the messages show.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <cmath>
 
 #include "app/app_icon.h"
 #include "app/help_window.h"
@@ -90,6 +97,89 @@ TEST(Help, PagesExplainTheCommandsThePartsTheLogAndTheSettings) {
             << "the help does not explain \"" << text.toStdString() << "\"";
     }
     window.close();
+}
+
+// The contrast ratio of two colours (1 to 21), computed as the accessibility guidelines do.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QPalette DarkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0x7c, 0xc4, 0xff));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    return dark;
+}
+
+// The least contrast between any piece of text on the page and what is behind it: the
+// fragment's own background, else its block's, else the page's.
+double LeastContrast(const QTextDocument& document, const QPalette& palette, QString& worst) {
+    double least = 21;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.text().trimmed().isEmpty()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QColor text = format.hasProperty(QTextFormat::ForegroundBrush)
+                                    ? format.foreground().color()
+                                    : palette.color(QPalette::Text);
+            QColor behind = palette.color(QPalette::Base);
+            if (block.blockFormat().hasProperty(QTextFormat::BackgroundBrush))
+                behind = block.blockFormat().background().color();
+            if (format.hasProperty(QTextFormat::BackgroundBrush))
+                behind = format.background().color();
+            const double contrast = Contrast(text, behind);
+            if (contrast < least) {
+                least = contrast;
+                worst = fragment.text() + " (" + text.name() + " on " + behind.name() + ")";
+            }
+        }
+    }
+    return least;
+}
+
+TEST(Help, PagesAreReadableOnALightAndOnADarkPalette) {
+    InitTavrelResources();
+    const QPalette light = QApplication::style()->standardPalette();
+    for (const QPalette& palette : {light, DarkPalette()}) {
+        SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString());
+        HelpWindow window;
+        window.setPalette(palette);
+        for (const QString& page : ReachablePages()) {
+            SCOPED_TRACE(page.toStdString());
+            window.ShowTopic(page);
+            const QPalette shown = window.Browser()->palette();
+            QString worst;
+            EXPECT_GE(LeastContrast(*window.Browser()->document(), shown, worst), 4.5)
+                << worst.toStdString();
+        }
+        window.close();
+    }
+}
+
+TEST(Help, EscClosesTheHelpWindow) {
+    InitTavrelResources();
+    HelpWindow window;
+    window.ShowTopic("index.html");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.Browser()->setFocus();
+    QTest::keyClick(window.Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace
