@@ -113,7 +113,7 @@ std::optional<FileError> OutputFile::CheckTarget() const {
         return FileError{path_, 0, "is not a regular file; it was left as it is"};
     const FileIdentity target{st.st_dev, st.st_ino};
     if (std::find(protect_.begin(), protect_.end(), target) != protect_.end()) {
-        return FileError{path_, 0, "is the file being read; it would be overwritten"};
+        return FileError{path_, 0, "it is the file being read and would be overwritten"};
     }
     return std::nullopt;
 }

@@ -152,7 +152,8 @@ TEST(Cli, EncodeRefusesToOverwriteItsSource) {
     WriteFile(dir / "notes.uue", kText);
     const CliResult got = Cli(dir, "encode notes.uue");
     EXPECT_EQ(1, got.status);
-    EXPECT_EQ("tavrel-cli: notes.uue: is the file being read; it would be overwritten\n", got.err);
+    EXPECT_EQ("tavrel-cli: notes.uue: it is the file being read and would be overwritten\n",
+              got.err);
     EXPECT_EQ(kText, ReadFile(dir / "notes.uue"));
 }
 

@@ -95,6 +95,19 @@ TEST_F(Commands, DecodeOfATextWithoutBeginLineLogsTheNotice) {
     EXPECT_EQ(gui_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
 }
 
+// A text whose begin line names the text itself: the message says in a sentence why nothing
+// was written.
+TEST_F(Commands, ATextThatWouldBeWrittenOverItselfIsReportedInASentence) {
+    const std::string text = "begin 644 self.uue\n#86)C\n`\nend\n";
+    WriteFile(folder / "self.uue", text);
+    dialogs.choices.push_back({folder / "self.uue"});
+    Pick("decodeAction");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "self.uue") +
+                                       ": it is the file being read and would be overwritten");
+    EXPECT_EQ(ReadFile(folder / "self.uue"), text);
+}
+
 TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
     const std::vector<std::string> texts = {MakeText("a.uue", "alpha"), MakeText("b.uue", "beta"),
                                             MakeText("c.uue", "gamma")};
