@@ -11,7 +11,10 @@ namespace platform = tavrel::platform;
 FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* window)
     : m_doc(doc),
       m_dialogs(dialogs),
-      m_host(window, [this](const std::string& text) { m_dialogs.ShowMessage(text); }),
+      m_host(
+          window, [this](const std::string& text) { m_dialogs.ShowMessage(text); },
+          // The log keeps where each file it announces was written.
+          [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); }),
       m_jobs(doc, m_host) {}
 
 void FileCommands::OnDecode() {

@@ -3,8 +3,11 @@
 #include "progress/progress_panel.h"
 #include "runs/texts.h"
 
-CRunHost::CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message)
-    : m_parent(parent), m_showMessage(std::move(show_message)) {}
+CRunHost::CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message,
+                   std::function<void(const tavrel::RunResult&)> run_finished)
+    : m_parent(parent),
+      m_showMessage(std::move(show_message)),
+      m_runFinished(std::move(run_finished)) {}
 
 std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind) {
     const char* caption = kind == tavrel::RunKind::kDecode ? tavrel::texts::kDecodingCaption
@@ -17,4 +20,8 @@ std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind) {
 
 void CRunHost::ShowError(const tavrel::RunError& error) {
     m_showMessage(tavrel::ErrorMessage(error));
+}
+
+void CRunHost::RunFinished(const tavrel::RunResult& result) {
+    if (m_runFinished) m_runFinished(result);
 }

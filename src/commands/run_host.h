@@ -15,11 +15,14 @@
 
 class CRunHost final : public tavrel::JobHost {
   public:
-    // Panels are children of `parent`, so the host must not outlive that window.
-    CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message);
+    // Panels are children of `parent`, so the host must not outlive that window. Each run's
+    // result goes to `run_finished`, when given.
+    CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message,
+             std::function<void(const tavrel::RunResult&)> run_finished = {});
 
     std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind) override;
     void ShowError(const tavrel::RunError& error) override;
+    void RunFinished(const tavrel::RunResult& result) override;
 
     // The panel of the run under way, or null between runs.
     CProgressPanel* CurrentPanel() const { return m_panel; }
@@ -27,5 +30,6 @@ class CRunHost final : public tavrel::JobHost {
   private:
     QWidget* m_parent;
     std::function<void(const std::string&)> m_showMessage;
+    std::function<void(const tavrel::RunResult&)> m_runFinished;
     QPointer<CProgressPanel> m_panel;
 };

@@ -1,8 +1,21 @@
 #include "log/tavrel_doc.h"
 
+#include "runs/texts.h"
+
+namespace {
+// Both commands announce a created file with this beginning (Encode adds a blank after it).
+bool AnnouncesCreatedFile(const std::string& line) {
+    return line.starts_with(tavrel::texts::kDecodeCreated);
+}
+}  // namespace
+
 void CTavrelDoc::AddLogLine(std::string line) {
     m_lines.push_back(std::move(line));
-    if (static_cast<int>(m_lines.size()) >= kMaxLines) m_lines.pop_front();
+    m_createdFiles.emplace_back();
+    if (static_cast<int>(m_lines.size()) >= kMaxLines) {
+        m_lines.pop_front();
+        m_createdFiles.pop_front();
+    }
     // The extent always covers every line held, so each can be scrolled to.
     UpdateExtent();
     if (m_observer) m_observer->OnDocumentUpdate();
@@ -30,4 +43,30 @@ void CTavrelDoc::UpdateExtent() {
     }
     const std::int64_t height = (static_cast<std::int64_t>(m_lines.size()) + 1) * m_lineHeight;
     m_sizeDoc = DocSize{100, static_cast<std::int32_t>(height)};
+}
+
+void CTavrelDoc::NoteCreatedFiles(const std::vector<std::string>& paths) {
+    // The run's lines are the newest: its last path belongs to its last announcing line.
+    auto path = paths.rbegin();
+    for (std::size_t i = m_lines.size(); i > 0 && path != paths.rend(); --i) {
+        if (!AnnouncesCreatedFile(m_lines[i - 1])) continue;
+        // A line that has its path already is an earlier run's: this run's lines are all seen.
+        if (!m_createdFiles[i - 1].empty()) break;
+        m_createdFiles[i - 1] = *path++;
+    }
+}
+
+const std::string& CTavrelDoc::CreatedFileAt(int index) const {
+    static const std::string kNone;
+    if (index < 0 || index >= LineCount()) return kNone;
+    return m_createdFiles[static_cast<std::size_t>(index)];
+}
+
+std::string CTavrelDoc::AllText() const {
+    std::string text;
+    for (const std::string& line : m_lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
 }

@@ -1,10 +1,13 @@
 // The log document: the most recent log lines, the extent a view needs to scroll them, and
-// the two default folders of the file choosers.
+// the two default folders of the file choosers. Beside each line that announces a created
+// file it keeps that file's full path, as the run reported it, so the view can open the
+// folder the file went to; the lines themselves keep their texts.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "runs/log_sink.h"
 
@@ -40,6 +43,17 @@ class CTavrelDoc : public tavrel::LogSink {
     // The view measures the line height at every paint.
     void SetLineHeight(std::int32_t height);
 
+    // The full paths of the files a run created, in the order it created them: each goes to
+    // the line that announced it ("Created file :..."), counting back from the newest line.
+    // Lines that have scrolled out of the document take nothing.
+    void NoteCreatedFiles(const std::vector<std::string>& paths);
+    // The path of the file that line `index` (0: the oldest held) announced; "" for a line that
+    // announced none or whose run reported none.
+    const std::string& CreatedFileAt(int index) const;
+
+    // Every line held, each ended by a line feed.
+    std::string AllText() const;
+
     const std::deque<std::string>& Lines() const { return m_lines; }
     int LineCount() const { return static_cast<int>(m_lines.size()); }
     std::int32_t LineHeight() const { return m_lineHeight; }
@@ -50,7 +64,8 @@ class CTavrelDoc : public tavrel::LogSink {
   private:
     void UpdateExtent();
 
-    std::deque<std::string> m_lines;  // oldest first
+    std::deque<std::string> m_lines;         // oldest first
+    std::deque<std::string> m_createdFiles;  // beside each line: the path it announced, or ""
     std::int32_t m_lineHeight = 0;
     DocSize m_sizeDoc;
     DocumentObserver* m_observer = nullptr;

@@ -1,11 +1,18 @@
 #include "log/tavrel_view.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -24,7 +31,8 @@ CTavrelView::CTavrelView(CTavrelDoc& doc, QWidget* parent)
         tr("<b>Log</b><p>Lists what each command did: the files being encoded or decoded, "
            "the files created, warnings about incomplete files and files that are not "
            "uuencoded. The newest line is always in view; the log keeps the last 99 lines "
-           "while Tavrel runs and is not saved.</p>"));
+           "while Tavrel runs and is not saved. Its context menu copies the whole log, and on "
+           "a line that names a created file opens the folder that holds it.</p>"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -113,4 +121,39 @@ void CTavrelView::paintEvent(QPaintEvent* event) {
         }
         y += height;
     }
+}
+
+int CTavrelView::LineAt(const QPoint& point) const {
+    const int height = std::max(1, LineHeight());
+    const int y = point.y() + verticalScrollBar()->value();
+    if (point.y() < 0 || y < 0) return -1;
+    const int index = y / height;
+    return index < m_doc.LineCount() ? index : -1;
+}
+
+void CTavrelView::CopyLog() {
+    QGuiApplication::clipboard()->setText(LineText(m_doc.AllText()));
+}
+
+void CTavrelView::OpenContainingFolder(const std::string& created_file) {
+    const QFileInfo file(LineText(created_file));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+}
+
+void CTavrelView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("logMenu"));
+    QAction* copy = menu.addAction(tr("Copy"), this, &CTavrelView::CopyLog);
+    copy->setObjectName(QStringLiteral("copyLogAction"));
+    copy->setEnabled(m_doc.LineCount() > 0);
+    // Keys have no line under them; the pointer's line decides.
+    const std::string created = event->reason() == QContextMenuEvent::Mouse
+                                    ? m_doc.CreatedFileAt(LineAt(event->pos()))
+                                    : std::string();
+    if (!created.empty()) {
+        QAction* open = menu.addAction(tr("Open Containing Folder"), this,
+                                       [created] { OpenContainingFolder(created); });
+        open->setObjectName(QStringLiteral("openFolderAction"));
+    }
+    menu.exec(event->globalPos());
 }

@@ -32,6 +32,7 @@ std::string FileJobs::OutputFolderFor(const std::string& input) const {
 }
 
 bool FileJobs::Report(const RunResult& result) {
+    m_host.RunFinished(result);
     if (result.error) m_host.ShowError(*result.error);
     return result.Complete();
 }

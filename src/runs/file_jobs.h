@@ -29,6 +29,9 @@ class JobHost {
     virtual std::unique_ptr<Progress> StartRun(RunKind kind) = 0;
     // A failure the user must see: an input that can't be opened, a run's file error.
     virtual void ShowError(const RunError& error) = 0;
+    // What a run did, once its lines are logged and before its error is shown: a front end
+    // that keeps where the created files went takes it here.
+    virtual void RunFinished(const RunResult& /*result*/) {}
 };
 
 struct JobOptions {

@@ -83,25 +83,36 @@ bool Eventually(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 5000);
 }
 
-void OnNextModal(std::function<void(QWidget*)> act) {
+namespace {
+// Calls `act` with what `find` finds once it finds something, from within the event loop.
+void OnNextWindow(QWidget* (*find)(), const char* what, std::function<void(QWidget*)> act) {
     auto* timer = new QTimer(qApp);
     auto* clock = new QElapsedTimer;
     clock->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act = std::move(act)] {
-        QWidget* modal = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, find, what, act = std::move(act)] {
+        QWidget* window = find();
         const bool late = clock->elapsed() > 5000;
-        if (!modal && !late) return;
+        if (!window && !late) return;
         timer->stop();
         timer->deleteLater();
         delete clock;
-        if (modal) {
-            act(modal);
+        if (window) {
+            act(window);
         } else {
-            ADD_FAILURE() << "no modal window came up";
+            ADD_FAILURE() << "no " << what << " came up";
         }
     });
     timer->start();
+}
+}  // namespace
+
+void OnNextModal(std::function<void(QWidget*)> act) {
+    OnNextWindow(&QApplication::activeModalWidget, "modal window", std::move(act));
+}
+
+void OnNextPopup(std::function<void(QWidget*)> act) {
+    OnNextWindow(&QApplication::activePopupWidget, "popup", std::move(act));
 }
 
 }  // namespace gui_support

@@ -51,5 +51,7 @@ bool Eventually(const std::function<bool()>& condition);
 // Calls `act` with the next modal window to come up, from within its event loop. Fails the
 // running test when none comes within a few seconds.
 void OnNextModal(std::function<void(QWidget*)> act);
+// The same for the next popup (a context menu).
+void OnNextPopup(std::function<void(QWidget*)> act);
 
 }  // namespace gui_support

@@ -81,4 +81,57 @@ TEST(LogDocument, FileNewKeepsTheLinesReachableAndTakesTheFolders) {
     EXPECT_EQ("/elsewhere", doc.m_decodeDir);
 }
 
+// Each run reports the files it created; the document keeps each path beside the line that
+// announced it, counting back from the newest line.
+TEST(LogDocument, CreatedFilesAreKeptBesideTheLinesThatAnnouncedThem) {
+    CTavrelDoc doc;
+    doc.AddLogLine("Encoding /a/photo.jpg");
+    doc.AddLogLine("Created file : photo01.uue");
+    doc.AddLogLine("Created file : photo02.uue");
+    doc.NoteCreatedFiles({"/a/photo01.uue", "/a/photo02.uue"});
+    doc.AddLogLine("Decoding /b/letter.txt");
+    doc.AddLogLine("File is not in uuencode format.  File not decoded.");
+    doc.NoteCreatedFiles({});
+    doc.AddLogLine("Decoding /c/cut.uue");
+    doc.AddLogLine("Created file :cut.bin");
+    doc.AddLogLine("Warning : the text ended before its end line; cut.bin is incomplete.");
+    doc.NoteCreatedFiles({"/c/cut.bin"});
+
+    const std::vector<std::string> expected = {
+        "", "/a/photo01.uue", "/a/photo02.uue", "", "", "", "/c/cut.bin", ""};
+    ASSERT_EQ(doc.LineCount(), 8);
+    for (int i = 0; i < doc.LineCount(); ++i) EXPECT_EQ(doc.CreatedFileAt(i), expected[i]) << i;
+    EXPECT_EQ(doc.CreatedFileAt(-1), "");
+    EXPECT_EQ(doc.CreatedFileAt(8), "");
+    EXPECT_EQ(doc.Lines()[1], "Created file : photo01.uue");  // the texts stay as logged
+}
+
+TEST(LogDocument, CreatedFilesMoveWithTheirLinesWhenTheOldestGo) {
+    CTavrelDoc doc;
+    // A run of 150 parts: only the newest 99 lines are held, each beside its own path.
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 150; ++i) {
+        doc.AddLogLine("Created file : p" + std::to_string(i) + ".uue");
+        paths.push_back("/parts/p" + std::to_string(i) + ".uue");
+    }
+    doc.NoteCreatedFiles(paths);
+    EXPECT_EQ(doc.CreatedFileAt(0), "/parts/p52.uue");
+    EXPECT_EQ(doc.CreatedFileAt(98), "/parts/p150.uue");
+    // Later lines push the oldest out; the paths go with them.
+    for (int i = 0; i < 10; ++i) doc.AddLogLine("Decoding x");
+    EXPECT_EQ(doc.Lines()[0], "Created file : p62.uue");
+    EXPECT_EQ(doc.CreatedFileAt(0), "/parts/p62.uue");
+    EXPECT_EQ(doc.CreatedFileAt(88), "/parts/p150.uue");
+    EXPECT_EQ(doc.CreatedFileAt(89), "");
+}
+
+TEST(LogDocument, AllTextIsEveryLineEndedByALineFeed) {
+    CTavrelDoc doc;
+    EXPECT_EQ(doc.AllText(), "");
+    doc.AddLogLine("Decoding /x/a.uue");
+    doc.AddLogLine("");
+    doc.AddLogLine("Created file :a");
+    EXPECT_EQ(doc.AllText(), "Decoding /x/a.uue\n\nCreated file :a\n");
+}
+
 }  // namespace
