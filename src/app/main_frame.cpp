@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -53,6 +57,16 @@ Command KeysOnly(const char* name, QList<QKeySequence> keys, std::function<void(
 QKeySequence Keys(QKeyCombination combination) {
     return QKeySequence(combination);
 }
+
+// The local files among what is dragged, in its order, as the system's bytes.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* view, FrameHandlers handlers) : m_handlers(std::move(handlers)) {
@@ -71,6 +85,8 @@ CMainFrame::CMainFrame(QWidget* view, FrameHandlers handlers) : m_handlers(std::
            "holds the help, Setup of the default folders and the About box.</p>"));
     CreateCommands();
     PlaceOnScreen();
+    // Files dropped anywhere on the window are taken (see FrameHandlers::dropFiles).
+    setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 
@@ -279,6 +295,25 @@ void CMainFrame::OnContextHelp() {
 void CMainFrame::ShowHelpTopic(const QString& topic) {
     if (!m_help) m_help = new HelpWindow(this);
     m_help->ShowTopic(topic);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_handlers.dropFiles && !LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_handlers.dropFiles && !LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = LocalFiles(event->mimeData());
+    if (!m_handlers.dropFiles || paths.empty()) return;
+    event->acceptProposedAction();
+    // The work starts once the drop is over, so the program the files came from is not kept
+    // waiting while they are decoded or encoded.
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)] { m_handlers.dropFiles(paths); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <string>
+#include <vector>
 
 class FrameStatusBar;
 class HelpWindow;
@@ -17,6 +19,8 @@ struct FrameHandlers {
     std::function<void()> encode, encodeMultipart, decode, decodeMultipart, setup;
     // The application's commands.
     std::function<void()> about, fileNew, fileOpen;
+    // Local files dropped on the window, in the order dropped.
+    std::function<void(const std::vector<std::string>&)> dropFiles;
 };
 
 class CMainFrame : public QMainWindow {
@@ -43,6 +47,9 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateCommands();

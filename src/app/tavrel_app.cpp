@@ -41,6 +41,9 @@ bool CTavrelApp::InitInstance(const QStringList& arguments) {
     handlers.about = [this] { OnAppAbout(); };
     handlers.fileNew = [this] { OnFileNew(); };
     handlers.fileOpen = [this] { OnFileOpen(); };
+    handlers.dropFiles = [this](const std::vector<std::string>& paths) {
+        m_commands->OnDropFiles(paths);
+    };
     m_frame = std::make_unique<CMainFrame>(m_view, std::move(handlers));
     if (m_ownDialogs) m_ownDialogs->SetOwner(m_frame.get());
     // The panels' owner is the log view, as the runs' were.

@@ -1,12 +1,20 @@
 #include "commands/file_commands.h"
 
+#include <filesystem>
+
 #include "commands/user_dialogs.h"
 #include "log/tavrel_doc.h"
 #include "platform/output_file.h"
 #include "runs/encode_run.h"
+#include "runs/text_sniff.h"
 #include "settings/settings_store.h"
 
 namespace platform = tavrel::platform;
+
+namespace {
+// The message for a folder dropped on the window, after its path.
+constexpr const char* kDroppedFolder = " is a folder; only files can be encoded or decoded.";
+}  // namespace
 
 FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* window)
     : m_doc(doc),
@@ -18,11 +26,33 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
       m_jobs(doc, m_host) {}
 
 void FileCommands::OnDecode() {
-    m_jobs.DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));
+    DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));
 }
 
 void FileCommands::OnEncode() {
-    m_jobs.EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir)), 0);
+    EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir)));
+}
+
+void FileCommands::DecodeFiles(const std::vector<std::string>& paths) {
+    m_jobs.DecodeFiles(paths);
+}
+
+void FileCommands::EncodeFiles(const std::vector<std::string>& paths) {
+    m_jobs.EncodeFiles(paths, 0);
+}
+
+void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            m_dialogs.ShowMessage(path + kDroppedFolder);
+        } else if (tavrel::HoldsBeginLine(path)) {
+            DecodeFiles({path});
+        } else {
+            // Also what can't be read: Encode reports it as the File menu's Encode would.
+            EncodeFiles({path});
+        }
+    }
 }
 
 void FileCommands::OnEncodeMultipart() {

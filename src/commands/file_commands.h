@@ -24,6 +24,17 @@ class FileCommands {
     void OnDecodeMultipart();
     void OnSetup();
 
+    // Files handed over without the chooser (named on the command line), each done as Decode
+    // or Encode does the files chosen in its chooser.
+    void DecodeFiles(const std::vector<std::string>& paths);
+    void EncodeFiles(const std::vector<std::string>& paths);
+
+    // Files dropped on the window, in the order dropped: one that holds a begin line in its
+    // first 64 KiB is decoded, any other file encoded, each as Decode or Encode would; a
+    // folder is refused with a message. Parts are never guessed: Decode Multipart needs its
+    // dialog.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
     // How the runs pace themselves (tests ask for Cancel at every line).
     void SetRunOptions(const tavrel::RunOptions& options) { m_jobs.Options().run = options; }
 

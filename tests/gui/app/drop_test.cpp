@@ -1,0 +1,112 @@
+// Files dropped on the window: a text with a begin line is decoded, anything else encoded, in
+// the order dropped; folders are refused with a message. The drag and drop events are sent as
+// the window system would send them.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+
+#include "app_fixture.h"
+
+namespace {
+
+using gui_support::ReadFile;
+using gui_support::WriteFile;
+
+class Drop : public AppTest {
+  protected:
+    static QMimeData* Urls(const QList<QUrl>& urls) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        return data;
+    }
+    static QList<QUrl> Files(const std::vector<std::string>& paths) {
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        return urls;
+    }
+    // Drags `urls` over the window and lets them go; whether the window took the drag and the
+    // drop.
+    std::pair<bool, bool> DragAndDrop(const QList<QUrl>& urls) {
+        std::unique_ptr<QMimeData> data(Urls(urls));
+        const QPoint inside = Frame().rect().center();
+        QDragEnterEvent enter(inside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &enter);
+        QDropEvent drop(QPointF(inside), Qt::CopyAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &drop);
+        return {enter.isAccepted(), drop.isAccepted()};
+    }
+    // The log once it holds `lines` lines (the work starts after the drop has returned).
+    std::vector<std::string> LogOf(std::size_t lines) {
+        EXPECT_TRUE(gui_support::Eventually([&] { return Log().size() >= lines; })) << Log().size();
+        return Log();
+    }
+    // A uuencoded text in the test's folder, of a file named `source`.
+    std::string Text(const std::string& name, const std::string& source, const std::string& bytes,
+                     const std::string& before = "") {
+        WriteFile(scratch / source, bytes);
+        const auto created = gui_support::EncodeWithTavrel(scratch / source, scratch.Path(), 0);
+        EXPECT_EQ(created.size(), 1u);
+        WriteFile(folder / name, before + ReadFile(created.at(0)));
+        return folder / name;
+    }
+    gui_support::TempFolder scratch;
+};
+
+TEST_F(Drop, TextsAreDecodedOtherFilesEncodedInTheOrderDropped) {
+    const std::string original = gui_support::SampleBytes(4000);
+    // Told apart by what they hold, not by their names.
+    const std::string mail =
+        Text("mail.txt", "photo.jpg", original, "From: anna\nSubject: photo\n\n");
+    const std::string notes = folder / "notes.uu";
+    WriteFile(notes, "not encoded at all\n");
+    const std::string text = Text("plain.uue", "abc.bin", "abc");
+    ASSERT_EQ(DragAndDrop(Files({mail, notes, text})), std::make_pair(true, true));
+
+    const std::vector<std::string> expected = {"Decoding " + mail,  "Created file :photo.jpg",
+                                               "Encoding " + notes, "Created file : notes.uue",
+                                               "Decoding " + text,  "Created file :abc.bin"};
+    EXPECT_EQ(LogOf(6), expected);
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);
+    EXPECT_EQ(ReadFile(folder / "abc.bin"), "abc");
+    EXPECT_EQ(ReadFile(folder / "notes.uue").rfind("begin 644 notes.uu\n", 0), 0u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs.choosersShown.empty());
+    EXPECT_TRUE(dialogs.orderShown.empty());  // parts are never guessed
+}
+
+TEST_F(Drop, AFolderIsRefusedWithAMessageAndTheOtherFilesAreDone) {
+    std::filesystem::create_directory(folder / "photos");
+    WriteFile(folder / "a.bin", "alpha");
+    const std::string text = Text("b.uue", "b.bin", "beta");
+    ASSERT_EQ(DragAndDrop(Files({folder / "photos", folder / "a.bin", text})),
+              std::make_pair(true, true));
+    const std::vector<std::string> expected = {"Encoding " + (folder / "a.bin"),
+                                               "Created file : a.uue", "Decoding " + text,
+                                               "Created file :b.bin"};
+    EXPECT_EQ(LogOf(4), expected);
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{folder / "photos" +
+                                       " is a folder; only files can be encoded or decoded."});
+    EXPECT_EQ(gui_support::Listing(folder / "photos"), std::set<std::string>{});
+}
+
+TEST_F(Drop, WhatIsNotALocalFileIsNotTaken) {
+    const auto taken = DragAndDrop({QUrl("https://example.org/photo.uue")});
+    EXPECT_FALSE(taken.first);
+    EXPECT_FALSE(taken.second);
+    std::unique_ptr<QMimeData> text(new QMimeData);
+    text->setText("begin 644 x");
+    QDragEnterEvent enter(Frame().rect().center(), Qt::CopyAction, text.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QApplication::processEvents();
+    EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
