@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
@@ -61,6 +63,25 @@ bool CTavrelApp::InitInstance(const QStringList& arguments) {
         OnFileNew();
     }
     m_frame->show();
+    return true;
+}
+
+bool CTavrelApp::Start(const StartRequest& request) {
+    if (request.command == StartRequest::Command::kOpen) return InitInstance(request.files);
+    if (!InitInstance({})) return false;
+    // As a chooser gives them: full paths, in the order named.
+    std::vector<std::string> paths;
+    for (const QString& file : request.files)
+        paths.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
+    if (paths.empty()) return true;
+    const bool decode = request.command == StartRequest::Command::kDecode;
+    // The command runs from the event loop, so the window is drawn before its first panel.
+    QTimer::singleShot(0, m_frame.get(), [this, decode, paths] {
+        if (decode)
+            m_commands->DecodeFiles(paths);
+        else
+            m_commands->EncodeFiles(paths);
+    });
     return true;
 }
 

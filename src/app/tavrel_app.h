@@ -1,11 +1,12 @@
 // The application: one log document, one main window and one log view for the whole run.
-// It carries out the command line and takes About, File New and File Open.
+// It carries out the command line and takes About, File New, File Open and dropped files.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
 #include <memory>
 
+#include "app/command_line.h"
 #include "log/tavrel_doc.h"
 
 class CMainFrame;
@@ -25,6 +26,11 @@ class CTavrelApp : public QObject {
     // default folders from the settings); with a file argument that file is opened as the document
     // instead, which reads nothing from it. False when start-up fails; no window is left then.
     bool InitInstance(const QStringList& arguments);
+
+    // Starts as the command line asks: InitInstance with a document file, or a plain start
+    // followed, once the window is up, by Decode or Encode on the files named (relative names
+    // taken from the current folder). False when start-up fails.
+    bool Start(const StartRequest& request);
 
     CTavrelDoc& Doc() { return m_doc; }
     CMainFrame* Frame() const { return m_frame.get(); }

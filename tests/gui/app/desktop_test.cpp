@@ -19,13 +19,13 @@ class Desktop : public ::testing::Test {
     void SetUp() override {
         if (!x.Start()) GTEST_SKIP() << "Xvfb could not be started";
     }
-    // Starts tavrel with the settings given, and waits for its window.
-    void StartTavrel(const std::string& settings = {}) {
+    // Starts tavrel with the settings and arguments given, and waits for its window.
+    void StartTavrel(const std::string& settings = {}, const QStringList& arguments = {}) {
         const std::string config = home / "config";
         std::filesystem::create_directories(config + "/Tavrel");
         if (!settings.empty()) WriteFile(config + "/Tavrel/Tavrel.conf", settings);
         ASSERT_TRUE(x.StartApp(TAVREL_GUI_PATH, QString::fromStdString(home.Path()),
-                               QString::fromStdString(config)));
+                               QString::fromStdString(config), arguments));
         const auto id = x.WaitForWindow("Tavrel");
         ASSERT_TRUE(id) << "the main window did not come up";
         window = *id;
@@ -104,6 +104,39 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
         << "the joined parts did not decode to the original";
     EXPECT_EQ(gui_support::Listing(files.Path()),
               (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
+}
+
+// As the desktop entry starts it for files opened with Tavrel: the window comes up and decodes
+// them; the file named by a relative name lands beside it in the current folder.
+TEST_F(Desktop, DecodeOnTheCommandLineDecodesInTheWindow) {
+    const std::string original = gui_support::SampleBytes(5000);
+    gui_support::TempFolder source;
+    WriteFile(source / "report.pdf", original);
+    WriteFile(source / "note.txt", "a note");
+    gui_support::EncodeWithTavrel(source / "report.pdf", files.Path(), 0);
+    gui_support::EncodeWithTavrel(source / "note.txt", home.Path(), 0);
+
+    StartTavrel({}, {"--decode", QString::fromStdString(files / "report.uue"), "note.uue"});
+    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "report.pdf") == original; }))
+        << "the file named on the command line was not decoded";
+    EXPECT_TRUE(PollUntil([&] { return ReadFile(home / "note.txt") == "a note"; }));
+    // The window stays up afterwards.
+    EXPECT_TRUE(x.WaitForWindow("Tavrel", std::chrono::seconds(2)));
+    EXPECT_EQ(x.App().state(), QProcess::Running);
+}
+
+TEST_F(Desktop, BothCommandsOnTheCommandLineAreRefusedWithoutAWindow) {
+    QProcess tavrel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    tavrel.setProcessEnvironment(env);
+    tavrel.start(TAVREL_GUI_PATH, {"--decode", "--encode", "photo.jpg"});
+    ASSERT_TRUE(tavrel.waitForFinished(20000));
+    EXPECT_EQ(tavrel.exitCode(), 1);
+    EXPECT_TRUE(tavrel.readAllStandardError().contains(
+        "tavrel: --decode and --encode can't be given together"));
+    EXPECT_FALSE(gui_support::Exists(home / "photo.uue"));
 }
 
 TEST_F(Desktop, SetupHasAnEmptyTitleBar) {

@@ -43,7 +43,7 @@ QProcessEnvironment XSession::Environment() const {
 }
 
 bool XSession::StartApp(const QString& program, const QString& working_dir,
-                        const QString& config_home) {
+                        const QString& config_home, const QStringList& arguments) {
     QProcessEnvironment env = Environment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     // No platform theme: Qt's own file chooser, which keys can drive.
@@ -54,7 +54,7 @@ bool XSession::StartApp(const QString& program, const QString& working_dir,
     m_app.setProcessEnvironment(env);
     m_app.setWorkingDirectory(working_dir);
     m_app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_app.start(program, {});
+    m_app.start(program, arguments);
     return m_app.waitForStarted(10000);
 }
 

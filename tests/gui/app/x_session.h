@@ -20,9 +20,10 @@ class XSession {
     bool Start();
     const QString& Display() const { return m_display; }
 
-    // Starts the application under test with `working_dir` as its current folder and
-    // `config_home` as its settings folder.
-    bool StartApp(const QString& program, const QString& working_dir, const QString& config_home);
+    // Starts the application under test with `arguments`, `working_dir` as its current folder
+    // and `config_home` as its settings folder.
+    bool StartApp(const QString& program, const QString& working_dir, const QString& config_home,
+                  const QStringList& arguments = {});
     QProcess& App() { return m_app; }
 
     // Runs xdotool with `args`; its standard output, or nothing when it failed.

@@ -1,0 +1,29 @@
+// The window's command line: what it is asked to do with the files it names at start.
+//
+//   tavrel                       the window, with the default folders from the settings
+//   tavrel FILE                  the window, FILE opened as the log's document (nothing is
+//                                read from it; one that can't be opened ends the start)
+//   tavrel --decode FILE...      the window, then Decode on the files as if chosen in its
+//   tavrel --encode FILE...      chooser (Encode likewise); with no file, a plain start
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QCommandLineParser;
+
+struct StartRequest {
+    enum class Command { kOpen, kDecode, kEncode };
+    Command command = Command::kOpen;
+    // kOpen: the first, if any, is opened as the document. kDecode, kEncode: every file, in
+    // the order given.
+    QStringList files;
+};
+
+// Adds --decode, --encode and the FILE arguments to `parser`.
+void AddStartOptions(QCommandLineParser& parser);
+
+// What a parsed command line asks for; nothing, and `error` set, when it asks for both
+// --decode and --encode.
+std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, QString& error);

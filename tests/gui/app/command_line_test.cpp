@@ -1,0 +1,140 @@
+// The window's command line: --decode and --encode run their command on the files named once
+// the window is up; a bare file is opened as the document, as before.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTest>
+
+#include "app/main_frame.h"
+#include "app/tavrel_app.h"
+#include "gui_support.h"
+#include "scripted_dialogs.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+using gui_support::ReadFile;
+using gui_support::WriteFile;
+using Command = StartRequest::Command;
+
+struct ParseRow {
+    QStringList arguments;           // after the program's name
+    std::optional<Command> command;  // nothing: refused
+    QStringList files;
+};
+
+TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
+    const ParseRow rows[] = {
+        {{}, Command::kOpen, {}},
+        {{"notes.log"}, Command::kOpen, {"notes.log"}},
+        {{"--decode", "a.uue", "b.uue"}, Command::kDecode, {"a.uue", "b.uue"}},
+        {{"a.uue", "--decode", "b.uue"}, Command::kDecode, {"a.uue", "b.uue"}},
+        {{"--encode", "photo.jpg"}, Command::kEncode, {"photo.jpg"}},
+        // What the desktop entry gives when it is started without files.
+        {{"--decode"}, Command::kDecode, {}},
+        {{"--", "--decode"}, Command::kOpen, {"--decode"}},
+        {{"--decode", "--", "--encode"}, Command::kDecode, {"--encode"}},
+        {{"--decode", "--encode", "x"}, std::nullopt, {}},
+    };
+    for (const ParseRow& row : rows) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        QCommandLineParser parser;
+        AddStartOptions(parser);
+        ASSERT_TRUE(parser.parse(QStringList{"tavrel"} + row.arguments))
+            << parser.errorText().toStdString();
+        QString error;
+        const std::optional<StartRequest> request = ReadStartRequest(parser, error);
+        ASSERT_EQ(request.has_value(), row.command.has_value());
+        if (!request) {
+            EXPECT_EQ(error, "--decode and --encode can't be given together");
+            continue;
+        }
+        EXPECT_EQ(request->command, *row.command);
+        EXPECT_EQ(request->files, row.files);
+    }
+}
+
+class StartCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gui_support::ClearSettings();
+        WriteDefaultDirectories({"/stored/encode", "/stored/decode"});
+    }
+    // A uuencoded text of `bytes` under `name` (the file it names: `name` less ".uue").
+    std::string Text(const std::string& name, const std::string& bytes) {
+        const std::string source = scratch / (name.substr(0, name.size() - 4) + ".bin");
+        WriteFile(source, bytes);
+        const auto created = gui_support::EncodeWithTavrel(source, folder.Path(), 0);
+        EXPECT_EQ(created.size(), 1u);
+        return folder / name;
+    }
+    std::vector<std::string> Log() {
+        return std::vector<std::string>(app.Doc().Lines().begin(), app.Doc().Lines().end());
+    }
+    bool LogHas(std::size_t lines) {
+        return gui_support::Eventually([&] { return Log().size() >= lines; });
+    }
+    ScriptedDialogs dialogs;
+    CTavrelApp app{&dialogs};
+    gui_support::TempFolder folder;
+    gui_support::TempFolder scratch;
+};
+
+TEST_F(StartCommand, DecodeRunsOnTheFilesOnceTheWindowIsUpAsIfChosen) {
+    const std::string a = Text("a.uue", gui_support::SampleBytes(3000));
+    const std::string b = Text("b.uue", "beta");
+    // A relative name is taken from the current folder and shown whole, as a chooser gives it.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    const bool started = app.Start({Command::kDecode, {"b.uue", QString::fromStdString(a)}});
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(app.Frame()->isVisible());
+    EXPECT_TRUE(Log().empty());  // nothing before the window is up
+
+    ASSERT_TRUE(LogHas(4));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + b, "Created file :b.bin",
+                                               "Decoding " + a, "Created file :a.bin"}));
+    EXPECT_EQ(ReadFile(folder / "a.bin"), gui_support::SampleBytes(3000));
+    EXPECT_EQ(ReadFile(folder / "b.bin"), "beta");
+    // A start with a command is a plain start besides: the default folders are read.
+    EXPECT_EQ(app.Doc().m_decodeDir, "/stored/decode");
+    EXPECT_TRUE(dialogs.choosersShown.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(StartCommand, EncodeReportsAFileThatCannotBeOpenedAndDoesTheOthers) {
+    WriteFile(folder / "photo.jpg", "jpeg bytes");
+    ASSERT_TRUE(app.Start({Command::kEncode,
+                           {QString::fromStdString(folder / "gone.jpg"),
+                            QString::fromStdString(folder / "photo.jpg")}}));
+    ASSERT_TRUE(LogHas(2));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Encoding " + (folder / "photo.jpg"),
+                                               "Created file : photo.uue"}));
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"File could not be opened " + (folder / "gone.jpg") +
+                                       ": No such file or directory"});
+    EXPECT_TRUE(app.Frame()->isVisible());  // the window stays
+}
+
+TEST_F(StartCommand, WithoutFilesTheStartIsPlainAndABareFileIsTheDocument) {
+    ASSERT_TRUE(app.Start({Command::kDecode, {}}));
+    EXPECT_TRUE(app.Frame()->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(app.Doc().m_encodeDir, "/stored/encode");
+
+    // The described start with a file: opened, nothing read, the folders not read yet.
+    const std::string text = Text("c.uue", "gamma");
+    CTavrelApp other(&dialogs);
+    ASSERT_TRUE(other.Start({Command::kOpen, {QString::fromStdString(text)}}));
+    QApplication::processEvents();
+    EXPECT_EQ(other.Doc().LineCount(), 0);
+    EXPECT_EQ(other.Doc().m_decodeDir, "");
+    EXPECT_FALSE(gui_support::Exists(folder / "c.bin"));
+}
+
+}  // namespace
