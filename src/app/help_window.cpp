@@ -74,17 +74,21 @@ void HelpWindow::ApplyPaletteColours() {
     const QPalette colours = palette();
     const QColor text = colours.color(QPalette::Text);
     const QColor base = colours.color(QPalette::Base);
-    // Headings and links in the palette's link colour where it reads well on the page, in the
-    // text's colour otherwise; names and texts on the palette's alternate background, which its
-    // text colour is made for.
+    // Headings halfway between the palette's link colour and its text colour, links in the
+    // link colour, each where it reads well on the page and in the text's colour otherwise;
+    // names and texts on the palette's alternate background, which its text colour is made for.
     const QColor link = colours.color(QPalette::Link);
-    const QColor accent = Contrast(link, base) >= kReadableContrast ? link : text;
-    const QString css =
-        QStringLiteral(
-            "body { color: %1; }\n"
-            "h1, h2, a { color: %2; }\n"
-            "code, .text { color: %1; background-color: %3; }\n")
-            .arg(text.name(), accent.name(), colours.color(QPalette::AlternateBase).name());
+    const QColor mixed((link.red() + text.red()) / 2, (link.green() + text.green()) / 2,
+                       (link.blue() + text.blue()) / 2);
+    const QColor heading = Contrast(mixed, base) >= kReadableContrast ? mixed : text;
+    const QColor anchor = Contrast(link, base) >= kReadableContrast ? link : text;
+    const QString css = QStringLiteral(
+                            "body { color: %1; }\n"
+                            "h1, h2 { color: %2; }\n"
+                            "a { color: %3; }\n"
+                            "code, .text { color: %1; background-color: %4; }\n")
+                            .arg(text.name(), heading.name(), anchor.name(),
+                                 colours.color(QPalette::AlternateBase).name());
     if (m_browser->document()->defaultStyleSheet() == css) return;
     m_browser->document()->setDefaultStyleSheet(css);
     if (!m_browser->source().isEmpty()) m_browser->reload();
