@@ -2,6 +2,7 @@
 //   render_screens OUTPUT_FOLDER
 // The screen is 1024x768 unless QT_QPA_PLATFORM already names a configuration.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/about_box.h"
@@ -65,6 +67,33 @@ void SaveWindowWithMenu(CMainFrame& frame, const char* name) {
     Save(image, name);
 }
 
+// The main window with the log's context menu open on line `line` of the log, the menu's
+// `highlighted` item marked.
+void SaveWindowWithLogMenu(CMainFrame& frame, CTavrelView& view, int line, const char* highlighted,
+                           const char* name) {
+    const QPoint point(120, line * view.LineHeight() + view.LineHeight() / 2);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        seen = true;
+        menu->setActiveAction(menu->findChild<QAction*>(QString::fromLatin1(highlighted)));
+        QApplication::processEvents();
+        QImage image = frame.grab().toImage();
+        QPainter painter(&image);
+        painter.drawImage(frame.mapFromGlobal(menu->pos()), menu->grab().toImage());
+        painter.end();
+        menu->close();
+        Save(image, name);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &event);
+    if (!seen) {
+        std::fprintf(stderr, "render_screens: the log's context menu did not open\n");
+        g_failed = true;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,9 +128,14 @@ int main(int argc, char** argv) {
                              "File is not in uuencode format.  File not decoded."}) {
         view.LogLine(line);
     }
+    // Where the runs would have reported the files they created.
+    app.Doc().NoteCreatedFiles({"/home/anna/photos/harbour01.uue",
+                                "/home/anna/photos/harbour02.uue",
+                                "/home/anna/photos/harbour03.uue", "/home/anna/mail/minutes.pdf"});
     Show(*app.Frame());
     SaveWidget(*app.Frame(), "main_window");
     SaveWindowWithMenu(*app.Frame(), "main_window_menu");
+    SaveWindowWithLogMenu(*app.Frame(), view, 5, "openFolderAction", "log_menu");
 
     CAboutBox about(app.Frame());
     SaveWidget(about, "about_box");
@@ -116,13 +150,32 @@ int main(int argc, char** argv) {
     HelpWindow help(app.Frame());
     help.ShowTopic(QStringLiteral("commands.html"));
     SaveWidget(help, "help_window");
+    help.hide();
+    // The same page on a dark palette, for a look at its colours (not shown in the README).
+    if (qEnvironmentVariableIsSet("TAVREL_RENDER_DARK")) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Link, QColor(0x7c, 0xc4, 0xff));
+        help.setPalette(dark);
+        SaveWidget(help, "help_window_dark");
+        help.hide();
+    }
 
     CPartSizeDialog size(app.Frame());
     Show(size);
     size.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QStringLiteral("64"));
     SaveWidget(size, "part_size_dialog");
 
-    CPartOrderDialog order({"harbour03.uue", "harbour01.uue", "harbour02.uue"}, app.Frame());
+    // Names numbered without leading zeros, as other programs write them, in natural order.
+    CPartOrderDialog order({"holiday10.uue", "holiday2.uue", "holiday1.uue", "holiday11.uue",
+                            "holiday3.uue", "holiday9.uue"},
+                           app.Frame());
     Show(order);
     order.findChild<QPushButton*>(QStringLiteral("moveRightButton"))->click();
     SaveWidget(order, "part_order_dialog");
