@@ -39,6 +39,12 @@ class Desktop : public ::testing::Test {
         ASSERT_TRUE(x.WaitForNoWindow(title)) << title << " did not close";
     }
 
+    // Whether the file is there with these bytes (an output appears under its name only once
+    // it is whole).
+    static bool Holds(const std::string& path, const std::string& bytes) {
+        return gui_support::Exists(path) && ReadFile(path) == bytes;
+    }
+
     XSession x;
     gui_support::TempFolder home;
     gui_support::TempFolder files;
@@ -59,7 +65,7 @@ TEST_F(Desktop, DecodeThroughTheFileMenuAndTheChooser) {
     ASSERT_TRUE(x.Keys({"alt+f", "d"}));
     ChooseFile("Decode File", QString::fromStdString(files / "picture.uue"));
 
-    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "picture.png") == original; }))
+    EXPECT_TRUE(PollUntil([&] { return Holds(files / "picture.png", original); }))
         << "the decoded file did not appear beside its text";
     // Two lines were logged: the view holds more dark pixels than the empty log did.
     EXPECT_TRUE(PollUntil([&] {
@@ -100,7 +106,7 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
     ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Return"}));
     ASSERT_TRUE(x.WaitForNoWindow("Select files"));
 
-    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "photo.jpg") == original; }))
+    EXPECT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }))
         << "the joined parts did not decode to the original";
     EXPECT_EQ(gui_support::Listing(files.Path()),
               (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
@@ -117,9 +123,9 @@ TEST_F(Desktop, DecodeOnTheCommandLineDecodesInTheWindow) {
     gui_support::EncodeWithTavrel(source / "note.txt", home.Path(), 0);
 
     StartTavrel({}, {"--decode", QString::fromStdString(files / "report.uue"), "note.uue"});
-    EXPECT_TRUE(PollUntil([&] { return ReadFile(files / "report.pdf") == original; }))
+    EXPECT_TRUE(PollUntil([&] { return Holds(files / "report.pdf", original); }))
         << "the file named on the command line was not decoded";
-    EXPECT_TRUE(PollUntil([&] { return ReadFile(home / "note.txt") == "a note"; }));
+    EXPECT_TRUE(PollUntil([&] { return Holds(home / "note.txt", "a note"); }));
     // The window stays up afterwards.
     EXPECT_TRUE(x.WaitForWindow("Tavrel", std::chrono::seconds(2)));
     EXPECT_EQ(x.App().state(), QProcess::Running);
