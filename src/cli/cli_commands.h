@@ -9,7 +9,7 @@
 
 namespace tavrel::cli {
 
-// Exit statuses, as listed in --help.
+// Exit statuses, as listed in --help; a run stopped by a signal ends with 128 + its number.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
@@ -17,6 +17,7 @@ inline constexpr int kExitUsage = 2;
 struct CommonOptions {
     std::optional<std::string> output_dir;  // else each output beside its input
     bool progress = false;                  // draw a progress line on standard error
+    bool quiet = false;                     // no log lines; errors are still written
 };
 
 // Each returns kExitOk when every file was done completely, else kExitFailed.

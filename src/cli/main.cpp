@@ -2,76 +2,120 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "runs/encode_run.h"
+#include "cli/part_size.h"
+#include "cli/stop_signals.h"
+
+namespace {
+
+using namespace tavrel::cli;
+
+// Every error's first line starts with the program's name; CLI11's own texts follow it.
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli: %s\nRun 'tavrel-cli --help' for the commands and options.\n",
+                 text.c_str());
+    return kExitUsage;
+}
+
+// Options that every command takes.
+struct Shared {
+    std::string output_dir;
+    bool output_dir_given = false;
+    bool quiet = false;
+    std::optional<bool> progress;
+};
+
+void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help) {
+    command->add_option("--output-dir", shared.output_dir, output_dir_help);
+    command->add_flag("-q,--quiet", shared.quiet, "Print no log lines (errors are still printed)");
+    command->add_flag_callback(
+        "--progress", [&shared] { shared.progress = true; },
+        "Draw a progress line on standard error even when it is not a terminal");
+    command->add_flag_callback(
+        "--no-progress", [&shared] { shared.progress = false; }, "Draw no progress line");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tavrel::cli;
+    // A closed pipe is reported by the writes (and ends the log quietly), not by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
     CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("tavrel-cli ") + TAVREL_VERSION);
     app.footer(
         "Standard output carries the log lines, as the window's log shows them; errors go to\n"
-        "standard error as 'tavrel-cli: NAME: reason'.\n\n"
+        "standard error as 'tavrel-cli: NAME: reason'. On a terminal, a progress line on\n"
+        "standard error shows the percentage, the bytes done, the rate and the time left.\n\n"
         "Exit status:\n"
-        "  0  every file was done completely\n"
-        "  1  a file could not be read, was not uuencoded, could not be created or written,\n"
-        "     or is incomplete\n"
-        "  2  the command line was wrong");
+        "  0    every file was done completely\n"
+        "  1    a file could not be read, was not uuencoded, could not be created or written,\n"
+        "       or is incomplete\n"
+        "  2    the command line was wrong\n"
+        "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the run under way was\n"
+        "       cancelled as the Cancel button does, and its partial outputs are logged");
 
-    CommonOptions common;
-    common.progress = ::isatty(STDERR_FILENO) != 0;
-    std::string output_dir;
+    Shared shared;
     std::vector<std::string> files;
-    std::int64_t part_size = 0;
+    std::string part_size_text = "0";
 
     auto* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
-    decode->add_option("--output-dir", output_dir,
-                       "Folder for the decoded files (default: beside each input)");
+    AddShared(decode, shared, "Folder for the decoded files (default: beside each input)");
     decode->add_option("FILE", files, "Uuencoded files")->required();
 
     auto* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
-    encode->add_option("--part-size", part_size,
-                       "Size of each part file in kilobytes (0: one file)");
-    encode->add_option("--output-dir", output_dir,
-                       "Folder for the .uue files (default: beside each input)");
+    encode->add_option("--part-size", part_size_text,
+                       "Size of each part file in kilobytes, decimal (0: one file)");
+    AddShared(encode, shared, "Folder for the .uue files (default: beside each input)");
     encode->add_option("FILE", files, "Files to encode")->required();
 
     auto* multipart = app.add_subcommand("decode-multipart",
                                          "Join part files in the order given and decode them.");
-    multipart->add_option("--output-dir", output_dir,
-                          "Folder for the decoded file (default: the first part's)");
+    AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)");
     multipart->add_option("PART", files, "Part files, in order")->required();
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? kExitOk : kExitUsage;
+        return UsageError(e.what());
     }
-    if (!output_dir.empty()) common.output_dir = output_dir;
 
+    CommonOptions common;
+    common.progress = shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
+    common.quiet = shared.quiet;
+    for (CLI::App* command : {decode, encode, multipart}) {
+        if (command->count("--output-dir") > 0) shared.output_dir_given = true;
+    }
+    if (shared.output_dir_given) {
+        if (shared.output_dir.empty()) return UsageError("--output-dir: the folder name is empty");
+        common.output_dir = shared.output_dir;
+    }
+
+    InstallStopSignals();
     if (*decode) return DecodeFiles(files, common);
     if (*encode) {
-        if (std::find(files.begin(), files.end(), "-") != files.end()) {
-            std::fprintf(
-                stderr,
-                "tavrel-cli: -: encode needs named files, since the name goes into the text\n");
-            return kExitUsage;
+        for (const std::string& file : files) {
+            if (file == "-") {
+                return UsageError("-: encode needs named files, since the name goes into the text");
+            }
         }
-        if (auto refused = tavrel::CheckPartSize(part_size)) {
-            std::fprintf(stderr, "tavrel-cli: --part-size %lld: %s\n",
-                         static_cast<long long>(part_size), refused->c_str());
-            return kExitUsage;
-        }
-        return EncodeFiles(files, static_cast<int>(part_size), common);
+        const PartSize size = ParsePartSize(part_size_text);
+        if (size.refused) return UsageError("--part-size " + part_size_text + ": " + *size.refused);
+        return EncodeFiles(files, static_cast<int>(size.kilobytes), common);
     }
     return DecodeMultipart(files, common);
 }

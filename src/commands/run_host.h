@@ -18,7 +18,8 @@ class CRunHost final : public tavrel::JobHost {
     // Panels are children of `parent`, so the host must not outlive that window.
     CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message);
 
-    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind) override;
+    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind,
+                                               std::uint64_t input_bytes) override;
     void ShowError(const tavrel::RunError& error) override;
 
     // The panel of the run under way, or null between runs.

@@ -38,7 +38,7 @@ bool FileJobs::Report(const RunResult& result) {
 
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
                       std::vector<platform::FileIdentity> protect, const RunOptions& options) {
-    std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode);
+    std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
     run.RunDecode();
     progress.reset();
@@ -48,6 +48,7 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
     bool complete = true;
     for (const std::string& path : paths) {
+        if (m_host.StopRequested()) return false;
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
@@ -63,13 +64,14 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
 bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
     bool complete = true;
     for (const std::string& path : paths) {
+        if (m_host.StopRequested()) return false;
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
             continue;
         }
         m_log.AddLogLine(texts::kEncoding + path);
-        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode);
+        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
                       OutputFolderFor(path), platform::ProtectedIdentities(input), m_options.run);
         run.RunEncode();

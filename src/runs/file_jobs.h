@@ -24,11 +24,15 @@ enum class RunKind { kDecode, kEncode };
 class JobHost {
   public:
     virtual ~JobHost() = default;
-    // A progress for one run ("Decoding" or "Encoding"); the job lets go of it once the run
-    // is over and its lines are logged, before any error is shown.
-    virtual std::unique_ptr<Progress> StartRun(RunKind kind) = 0;
+    // A progress for one run ("Decoding" or "Encoding") over `input_bytes` (0 when unknown);
+    // the job lets go of it once the run is over and its lines are logged, before any error
+    // is shown.
+    virtual std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) = 0;
     // A failure the user must see: an input that can't be opened, a run's file error.
     virtual void ShowError(const RunError& error) = 0;
+    // Whether the whole job must end after the run under way (the command line's SIGINT and
+    // SIGTERM); a run's own Cancel ends only that run.
+    virtual bool StopRequested() { return false; }
 };
 
 struct JobOptions {

@@ -158,3 +158,86 @@ TEST(Cli, EncodeRefusesToOverwriteItsSource) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, PartSizesAreDecimalAndErrorsNameTheProgram) {
+    struct Row {
+        const char* args;
+        int status;
+        std::size_t parts;  // part files written
+    };
+    for (const Row& row :
+         {Row{"encode --part-size 010 f", 0, 3}, Row{"encode --part-size 08 f", 0, 4},
+          Row{"encode --part-size 0x10 f", 2, 0}, Row{"encode --part-size 1e3 f", 2, 0},
+          Row{"encode --part-size 99999999999999999999999 f", 2, 0},
+          Row{"encode --output-dir '' f", 2, 0}, Row{"decode --output-dir '' f", 2, 0},
+          Row{"frobnicate", 2, 0}, Row{"decode --bogus f", 2, 0}}) {
+        TempDir dir;
+        WriteFile(dir / "f", RandomBytes(20000, 3));
+        const CliResult got = Cli(dir, row.args);
+        EXPECT_EQ(row.status, got.status) << row.args;
+        if (row.status == 2) {
+            EXPECT_EQ(0u, got.err.find("tavrel-cli: ")) << row.args << ": " << got.err;
+        }
+        // 20000 bytes make 448 lines: three parts of 165 lines in 10 KB (010 is ten, not the
+        // octal eight), four of 132 in 8 KB.
+        EXPECT_EQ(dir.List().size(), 1 + row.parts) << row.args;
+    }
+    TempDir dir;
+    WriteFile(dir / "f", "x");
+    const CliResult overflow = Cli(dir, "encode --part-size 99999999999999999999999 f");
+    EXPECT_NE(std::string::npos, overflow.err.find("99999999999999999999999")) << overflow.err;
+}
+
+TEST(Cli, AFailedWriteOnStandardOutputIsAFailure) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", kText);
+    const CliResult full = Cli(dir, "decode in.uue >/dev/full");
+    EXPECT_EQ(1, full.status);
+    EXPECT_EQ("tavrel-cli: standard output: No space left on device\n", full.err);
+    EXPECT_EQ("abc", ReadFile(dir / "out.bin"));
+    // A reader that closes the pipe early ends the log quietly.
+    const CliResult closed = Cli(dir, "decode in.uue | head -c 3 >/dev/null");
+    EXPECT_EQ("", closed.err);
+}
+
+TEST(Cli, TheProgressLineIsClearedBeforeALogLine) {
+    TempDir dir;
+    WriteFile(dir / "big", RandomBytes(3 << 20, 4));
+    const CliResult got = Cli(dir, "encode --progress big 2>&1");
+    EXPECT_EQ(0, got.status);
+    // Every log line starts on a line of its own: after a newline or a cleared line.
+    for (const char* line : {"Encoding big", "Created file : big.uue"}) {
+        const std::size_t at = got.out.find(line);
+        ASSERT_NE(std::string::npos, at) << got.out;
+        EXPECT_TRUE(at == 0 || got.out[at - 1] == '\n' || got.out.compare(at - 3, 3, "\033[K") == 0)
+            << ::testing::PrintToString(got.out);
+    }
+}
+
+TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
+    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        TempDir dir;
+        // Standard input never ends, so only the signal can end the run.
+        const std::string script = "(printf 'begin 644 out.bin\\n'; yes M" + std::string(60, 'A') +
+                                   ") | " + ShellQuote(TAVREL_CLI_PATH) +
+                                   " decode - >log & pid=$!; sleep 0.5; kill -" + signal +
+                                   " $pid; wait $pid; echo $?";
+        const auto got =
+            testing::RunCommand("cd " + ShellQuote(dir.path()) + " && sh -c " + ShellQuote(script));
+        EXPECT_EQ(std::to_string(status) + "\n", got.out) << signal;
+        const std::string log = ReadFile(dir / "log");
+        EXPECT_EQ(
+            "Decoding -\nCreated file :out.bin\n"
+            "Warning : decoding was cancelled; out.bin is incomplete.\n",
+            log)
+            << signal;
+        // The partial output is named in the log, and no temporary is left.
+        EXPECT_EQ((std::vector<std::string>{"log", "out.bin"}), dir.List()) << signal;
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
