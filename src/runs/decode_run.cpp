@@ -47,6 +47,7 @@ DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
       m_options(options),
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+    m_output.SetLedger(m_options.ledger);
 }
 
 void DecodeRun::Log(std::string line) {

@@ -43,6 +43,7 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
       m_options(options),
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+    m_output.SetLedger(m_options.ledger);
 }
 
 bool EncodeRun::OpenOutput(const std::string& name) {

@@ -46,6 +46,9 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
+    m_ledger = OutputLedger();
+    RunOptions options = m_options.run;
+    options.ledger = &m_ledger;
     bool complete = true;
     for (const std::string& path : paths) {
         if (m_host.StopRequested()) return false;
@@ -55,25 +58,40 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
             continue;
         }
         m_log.AddLogLine(texts::kDecoding + path);
+        m_ledger.BeginInput(path);
         complete &= Decode(input, input.Size(), OutputFolderFor(path),
-                           platform::ProtectedIdentities(input), m_options.run);
+                           platform::ProtectedIdentities(input), options);
     }
     return complete;
 }
 
 bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
+    m_ledger = OutputLedger();
+    RunOptions options = m_options.run;
+    options.ledger = &m_ledger;
     bool complete = true;
     for (const std::string& path : paths) {
         if (m_host.StopRequested()) return false;
+        if (platform::FileNameOf(path).find_first_of("\n\r") != std::string::npos) {
+            // The name goes into the begin line, where a line break would end it and start a
+            // line of the name's choosing.
+            m_host.ShowError(RunError{
+                FileAction::kOpen,
+                platform::FileError{path, 0,
+                                    "its name holds a line break, which no begin line can carry"}});
+            complete = false;
+            continue;
+        }
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
             continue;
         }
         m_log.AddLogLine(texts::kEncoding + path);
+        m_ledger.BeginInput(path);
         std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
-                      OutputFolderFor(path), platform::ProtectedIdentities(input), m_options.run);
+                      OutputFolderFor(path), platform::ProtectedIdentities(input), options);
         run.RunEncode();
         progress.reset();
         complete &= Report(run.Result());

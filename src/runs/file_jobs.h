@@ -12,6 +12,7 @@
 
 #include "platform/file.h"
 #include "runs/log_sink.h"
+#include "runs/output_ledger.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 #include "runs/run_result.h"
@@ -68,6 +69,7 @@ class FileJobs {
     LogSink& m_log;
     JobHost& m_host;
     JobOptions m_options;
+    OutputLedger m_ledger;  // what the command under way has created, and from which input
 };
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@
 namespace tavrel {
 
 struct LineCodec;
+class OutputLedger;
 
 // How a run paces itself, and what a decode keeps when its input fails. A run asks for Cancel once
 // per chunk of lines and advances the progress by the chunk's line count; a chunk of one line gives
@@ -20,6 +21,9 @@ struct RunOptions {
     // marked incomplete (a single text), or drop it (a join, which must not create a file
     // from parts it could not read to their end).
     bool keep_section_on_read_error = true;
+    // The outputs made earlier by the same command, which this run must not replace; none
+    // for a run on its own.
+    OutputLedger* ledger = nullptr;
 };
 
 // The size of the blocks a run reads and writes for an input of `input_size` bytes (0 when

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runs/output_ledger.h"
+
 namespace tavrel {
 
 RunOutput::RunOutput(std::string folder, std::vector<platform::FileIdentity> protect,
@@ -24,6 +26,12 @@ void RunOutput::Fail(FileAction action, platform::FileError error) {
 
 bool RunOutput::Open(const std::string& name) {
     m_name = name;
+    if (m_ledger) {
+        if (auto refused = m_ledger->Check(platform::JoinPath(m_folder, name))) {
+            Fail(FileAction::kOpen, *refused);
+            return false;
+        }
+    }
     if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file)) {
         Fail(FileAction::kOpen, *error);
         return false;
@@ -59,6 +67,7 @@ bool RunOutput::Finish() {
         return false;
     }
     m_result.created.push_back(path);
+    if (m_ledger) m_ledger->Record(path);
     return true;
 }
 

@@ -15,11 +15,16 @@
 
 namespace tavrel {
 
+class OutputLedger;
+
 class RunOutput {
   public:
     // Outputs go into `folder` ("" is the current folder) and never replace a file listed in
     // `protect`; failures are recorded in `result`.
     RunOutput(std::string folder, std::vector<platform::FileIdentity> protect, RunResult& result);
+
+    // The command's record of earlier outputs (none: a run on its own).
+    void SetLedger(OutputLedger* ledger) { m_ledger = ledger; }
 
     // Takes a buffer of at least `bytes` for the run's length; Release gives it back.
     void Reserve(std::size_t bytes);
@@ -53,6 +58,7 @@ class RunOutput {
     platform::OutputFile m_file;
     std::string m_name;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
+    OutputLedger* m_ledger = nullptr;
 };
 
 }  // namespace tavrel
