@@ -22,7 +22,11 @@ class TerminalHost final : public JobHost {
             input_bytes, &cli::StopRequested);
     }
 
-    void ShowError(const RunError& error) override { m_terminal.Error(error.file.Describe()); }
+    void ShowError(const RunError& error) override {
+        // A reader that closed the pipe early ends the output quietly, as other tools do.
+        if (error.file.code == EPIPE) return;
+        m_terminal.Error(error.file.Describe());
+    }
 
     bool StopRequested() override { return cli::StopRequested(); }
 
@@ -33,11 +37,16 @@ class TerminalHost final : public JobHost {
 // Runs `job` on file jobs set up from the options; its result becomes the exit status.
 template <typename Job>
 int RunJob(const CommonOptions& options, Job job) {
-    Terminal terminal(options.quiet ? nullptr : stdout, options.progress);
+    // Whenever standard output carries data, the log goes to standard error.
+    const bool data_on_stdout =
+        options.output && (*options.output == "-" || *options.output == "/dev/stdout");
+    Terminal terminal(options.quiet ? nullptr : data_on_stdout ? stderr : stdout, options.progress);
     TerminalHost host(terminal);
     JobOptions job_options;
     job_options.output_folder = options.output_dir;
     job_options.dash_is_stdin = true;
+    job_options.output_path = options.output;
+    job_options.begin_name = options.name;
     FileJobs jobs(terminal, host, job_options);
     const bool complete = job(jobs);
     if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {

@@ -18,6 +18,8 @@ struct CommonOptions {
     std::optional<std::string> output_dir;  // else each output beside its input
     bool progress = false;                  // draw a progress line on standard error
     bool quiet = false;                     // no log lines; errors are still written
+    std::optional<std::string> output;      // -o: the one output ("-": standard output)
+    std::optional<std::string> name;        // --name: the begin line's name (encode)
 };
 
 // Each returns kExitOk when every file was done completely, else kExitFailed.

@@ -25,13 +25,15 @@ int UsageError(const std::string& text) {
 // Options that every command takes.
 struct Shared {
     std::string output_dir;
-    bool output_dir_given = false;
+    std::string output;
     bool quiet = false;
     std::optional<bool> progress;
 };
 
-void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help) {
+void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
+               const char* output_help) {
     command->add_option("--output-dir", shared.output_dir, output_dir_help);
+    command->add_option("-o,--output", shared.output, output_help);
     command->add_flag("-q,--quiet", shared.quiet, "Print no log lines (errors are still printed)");
     command->add_flag_callback(
         "--progress", [&shared] { shared.progress = true; },
@@ -64,23 +66,32 @@ int main(int argc, char** argv) {
     Shared shared;
     std::vector<std::string> files;
     std::string part_size_text = "0";
+    std::string name;
 
     auto* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
-    AddShared(decode, shared, "Folder for the decoded files (default: beside each input)");
-    decode->add_option("FILE", files, "Uuencoded files")->required();
+    AddShared(decode, shared, "Folder for the decoded files (default: beside each input)",
+              "Write the first section's data to OUT ('-': standard output), whatever name its "
+              "begin line gives; FILE is then one file, standard input when absent");
+    decode->add_option("FILE", files, "Uuencoded files ('-': standard input)");
 
     auto* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
     encode->add_option("--part-size", part_size_text,
                        "Size of each part file in kilobytes, decimal (0: one file)");
-    AddShared(encode, shared, "Folder for the .uue files (default: beside each input)");
-    encode->add_option("FILE", files, "Files to encode")->required();
+    AddShared(encode, shared, "Folder for the .uue files (default: beside each input)",
+              "Write the text to OUT ('-': standard output); FILE is then one file, standard "
+              "input when absent or '-'");
+    encode->add_option("--name", name,
+                       "The name the begin line states (default: the file's name; needed for "
+                       "standard input)");
+    encode->add_option("FILE", files, "Files to encode");
 
     auto* multipart = app.add_subcommand("decode-multipart",
                                          "Join part files in the order given and decode them.");
-    AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)");
-    multipart->add_option("PART", files, "Part files, in order")->required();
+    AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)",
+              "Write the first section's data to OUT ('-': standard output)");
+    multipart->add_option("PART", files, "Part files, in order");
 
     try {
         app.parse(argc, argv);
@@ -97,20 +108,37 @@ int main(int argc, char** argv) {
     CommonOptions common;
     common.progress = shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
     common.quiet = shared.quiet;
-    for (CLI::App* command : {decode, encode, multipart}) {
-        if (command->count("--output-dir") > 0) shared.output_dir_given = true;
-    }
-    if (shared.output_dir_given) {
+    CLI::App* command = *decode ? decode : *encode ? encode : multipart;
+    if (command->count("--output-dir") > 0) {
         if (shared.output_dir.empty()) return UsageError("--output-dir: the folder name is empty");
         common.output_dir = shared.output_dir;
     }
+    if (command->count("--output") > 0) {
+        if (shared.output.empty()) return UsageError("-o: the output name is empty");
+        common.output = shared.output;
+        if (common.output_dir) return UsageError("-o and --output-dir can't be used together");
+        if (command != multipart && files.size() > 1) {
+            return UsageError("-o takes one input; " + std::to_string(files.size()) +
+                              " were given");
+        }
+        if (command != multipart && files.empty()) files.push_back("-");
+    }
+    if (files.empty())
+        return UsageError(command == multipart ? "PART is required" : "FILE is required");
+    if (encode->count("--name") > 0) common.name = name;
 
     InstallStopSignals();
     if (*decode) return DecodeFiles(files, common);
     if (*encode) {
+        if (common.output && encode->count("--part-size") > 0) {
+            return UsageError("-o and --part-size can't be used together: parts are files");
+        }
         for (const std::string& file : files) {
-            if (file == "-") {
-                return UsageError("-: encode needs named files, since the name goes into the text");
+            if (file == "-" && !common.output) {
+                return UsageError("-: standard input can be encoded only with -o");
+            }
+            if (file == "-" && !common.name) {
+                return UsageError("-: standard input has no name; give one with --name");
             }
         }
         const PartSize size = ParsePartSize(part_size_text);

@@ -48,6 +48,7 @@ DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
     m_output.SetLedger(m_options.ledger);
+    m_output.SetTarget(m_options.target);
 }
 
 void DecodeRun::Log(std::string line) {
@@ -65,6 +66,13 @@ bool DecodeRun::FinishSection() {
 // output can't be opened.
 bool DecodeRun::StartSection(const std::optional<std::string>& name) {
     if (!name) return true;
+    if (m_output.HasTarget() && m_status != 0) {
+        // One output was asked for, and the first section had it.
+        m_log.AddLogLine(std::string(texts::kWarning) + "a further section, " + *name +
+                         ", was not decoded; only the first goes to " + m_output.Name() + ".");
+        m_result.sections_left = true;
+        return true;
+    }
     if (!m_output.Open(*name)) return false;
     m_status = 1;
     m_inside = true;

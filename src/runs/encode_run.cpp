@@ -1,6 +1,7 @@
 #include "runs/encode_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -44,11 +45,14 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
     m_output.SetLedger(m_options.ledger);
+    m_output.SetTarget(m_options.target);
+    m_beginName = platform::FileNameOf(m_sourcePath);
 }
 
 bool EncodeRun::OpenOutput(const std::string& name) {
-    m_outputName = name;
-    return m_output.Open(name);
+    const bool opened = m_output.Open(name);
+    m_outputName = m_output.Name();
+    return opened;
 }
 
 bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
@@ -111,7 +115,9 @@ void EncodeRun::Encode() {
 
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
-    const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", m_beginMode & 0777);
+    const std::string begin = std::string("begin ") + mode + " " + m_beginName + "\n";
     m_output.Reserve(piece * kBodyLineBytes + begin.size() + kEndLines.size());
 
     bool opened = false;

@@ -46,6 +46,13 @@ class EncodeRun {
               std::string source_path, LogSink& log, Progress& progress, std::string output_folder,
               std::vector<platform::FileIdentity> protect = {}, RunOptions options = {});
 
+    // The name and the permission bits that the begin line states: by default the source's
+    // file name and 644.
+    void SetBeginLine(std::string name, unsigned mode) {
+        m_beginName = std::move(name);
+        m_beginMode = mode;
+    }
+
     const RunResult& RunEncode();
     const RunResult& Result() const { return m_result; }
 
@@ -72,6 +79,8 @@ class EncodeRun {
     RunOptions m_options;
     RunResult m_result;
     RunOutput m_output;
+    std::string m_beginName;
+    unsigned m_beginMode = 0644;
 };
 
 }  // namespace tavrel

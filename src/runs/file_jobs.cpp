@@ -1,6 +1,10 @@
 #include "runs/file_jobs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include "platform/output_file.h"
 #include "runs/decode_run.h"
@@ -9,6 +13,35 @@
 #include "runs/texts.h"
 
 namespace tavrel {
+
+namespace {
+bool IsRegularFile(const platform::File& file) {
+    struct stat st {};
+    return ::fstat(file.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the folder of `path` is one of the system's (/dev, /proc), where names such as
+// /dev/stdin stand for other files and nothing of the user's belongs.
+bool InSystemFolder(const std::string& path) {
+    char* resolved = ::realpath(
+        platform::FolderOf(path).empty() ? "." : platform::FolderOf(path).c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string folder = resolved;
+    std::free(resolved);
+    for (const char* system : {"/dev", "/proc"}) {
+        const std::string root = system;
+        if (folder == root || folder.rfind(root + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The permission bits of a new file where nothing else gives them: 0666 less the umask.
+unsigned DefaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
+}
+}  // namespace
 
 FileJobs::FileJobs(LogSink& log, JobHost& host, JobOptions options)
     : m_log(log), m_host(host), m_options(std::move(options)) {}
@@ -22,7 +55,35 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         m_host.ShowError(RunError{FileAction::kOpen, *error});
         return false;
     }
+    if (!m_options.output_folder && !m_options.output_path &&
+        (!IsRegularFile(file) || InSystemFolder(path))) {
+        // No output path is made up from an input that is not a regular file (/dev/stdin
+        // would give /dev/stdin.uue).
+        m_host.ShowError(
+            RunError{FileAction::kOpen,
+                     platform::FileError{path, 0,
+                                         "has no folder of its own to write beside; name an output "
+                                         "folder or an output"}});
+        return false;
+    }
     return true;
+}
+
+bool FileJobs::StartCommand(RunOptions& options) {
+    m_ledger = OutputLedger();
+    options = m_options.run;
+    options.ledger = &m_ledger;
+    if (!m_options.output_path) return true;
+    if (auto error = OpenOutputTarget(*m_options.output_path, m_target)) {
+        m_host.ShowError(RunError{FileAction::kOpen, *error});
+        return false;
+    }
+    options.target = &m_target;
+    return true;
+}
+
+void FileJobs::EndCommand() {
+    CloseOutputTarget(m_target);
 }
 
 std::string FileJobs::OutputFolderFor(const std::string& input) const {
@@ -46,12 +107,11 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
-    m_ledger = OutputLedger();
-    RunOptions options = m_options.run;
-    options.ledger = &m_ledger;
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
-        if (m_host.StopRequested()) return false;
+        if (m_host.StopRequested()) break;
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
@@ -62,17 +122,18 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
         complete &= Decode(input, input.Size(), OutputFolderFor(path),
                            platform::ProtectedIdentities(input), options);
     }
-    return complete;
+    EndCommand();
+    return complete && !m_host.StopRequested();
 }
 
 bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
-    m_ledger = OutputLedger();
-    RunOptions options = m_options.run;
-    options.ledger = &m_ledger;
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
-        if (m_host.StopRequested()) return false;
-        if (platform::FileNameOf(path).find_first_of("\n\r") != std::string::npos) {
+        if (m_host.StopRequested()) break;
+        const std::string name = m_options.begin_name.value_or(platform::FileNameOf(path));
+        if (name.find_first_of("\n\r") != std::string::npos) {
             // The name goes into the begin line, where a line break would end it and start a
             // line of the name's choosing.
             m_host.ShowError(RunError{
@@ -92,11 +153,13 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
                       OutputFolderFor(path), platform::ProtectedIdentities(input), options);
+        run.SetBeginLine(name, path == "-" ? DefaultMode() : 0644);
         run.RunEncode();
         progress.reset();
         complete &= Report(run.Result());
     }
-    return complete;
+    EndCommand();
+    return complete && !m_host.StopRequested();
 }
 
 bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
@@ -110,10 +173,13 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
             return false;
         }
     }
-    RunOptions options = m_options.run;
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     options.keep_section_on_read_error = false;
-    return Decode(joined, joined.Size(), OutputFolderFor(parts.front()), joined.Identities(),
-                  options);
+    const bool complete =
+        Decode(joined, joined.Size(), OutputFolderFor(parts.front()), joined.Identities(), options);
+    EndCommand();
+    return complete;
 }
 
 }  // namespace tavrel

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "runs/log_sink.h"
 #include "runs/output_ledger.h"
+#include "runs/output_target.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 #include "runs/run_result.h"
@@ -42,6 +43,12 @@ struct JobOptions {
     std::optional<std::string> output_folder;
     // Whether "-" names standard input (the command line's convention).
     bool dash_is_stdin = false;
+    // The one output the user named (see OutputTarget): a decode's first section or an
+    // encode's text goes there instead of to files named by the runs.
+    std::optional<std::string> output_path;
+    // The name an encode states in its begin line (default: the input's file name; needed for
+    // standard input).
+    std::optional<std::string> begin_name;
     RunOptions run;
 };
 
@@ -60,7 +67,12 @@ class FileJobs {
     JobOptions& Options() { return m_options; }
 
   private:
+    // Opens an input and checks that its outputs have somewhere to go. Reports a failure.
     bool OpenInput(const std::string& path, platform::File& file);
+    // The options of this command's runs: the ledger, and the user's output when named.
+    // False (reported) when that output can't be opened.
+    bool StartCommand(RunOptions& options);
+    void EndCommand();
     std::string OutputFolderFor(const std::string& input) const;
     bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
                 std::vector<platform::FileIdentity> protect, const RunOptions& options);
@@ -70,6 +82,7 @@ class FileJobs {
     JobHost& m_host;
     JobOptions m_options;
     OutputLedger m_ledger;  // what the command under way has created, and from which input
+    OutputTarget m_target;  // the output the user named, while a command runs
 };
 
 }  // namespace tavrel

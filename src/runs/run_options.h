@@ -7,6 +7,7 @@ namespace tavrel {
 
 struct LineCodec;
 class OutputLedger;
+struct OutputTarget;
 
 // How a run paces itself, and what a decode keeps when its input fails. A run asks for Cancel once
 // per chunk of lines and advances the progress by the chunk's line count; a chunk of one line gives
@@ -24,6 +25,9 @@ struct RunOptions {
     // The outputs made earlier by the same command, which this run must not replace; none
     // for a run on its own.
     OutputLedger* ledger = nullptr;
+    // The one output the user named (tavrel-cli -o): a decode writes its first section there
+    // and leaves the others; an encode writes its text there.
+    const OutputTarget* target = nullptr;
 };
 
 // The size of the blocks a run reads and writes for an input of `input_size` bytes (0 when

@@ -26,6 +26,18 @@ void RunOutput::Fail(FileAction action, platform::FileError error) {
 
 bool RunOutput::Open(const std::string& name) {
     m_name = name;
+    if (m_target) {
+        m_name = m_target->shown;
+        m_buffer->Restart();
+        if (m_target->Direct()) return true;
+        if (auto error = platform::OutputFile::Create(platform::FolderOf(m_target->typed),
+                                                      platform::FileNameOf(m_target->typed),
+                                                      m_protect, m_file)) {
+            Fail(FileAction::kOpen, *error);
+            return false;
+        }
+        return true;
+    }
     if (m_ledger) {
         if (auto refused = m_ledger->Check(platform::JoinPath(m_folder, name))) {
             Fail(FileAction::kOpen, *refused);
@@ -43,7 +55,10 @@ bool RunOutput::Open(const std::string& name) {
 bool RunOutput::Flush() {
     const std::size_t size = m_buffer->PendingSize();
     if (size == 0) return true;
-    auto error = m_file.Write(m_buffer->Pending(), size);
+    auto error = m_target && m_target->Direct()
+                     ? platform::detail::WriteAll(m_target->descriptor, m_buffer->Pending(), size,
+                                                  m_target->shown)
+                     : m_file.Write(m_buffer->Pending(), size);
     m_buffer->Drained();
     if (error) {
         Fail(FileAction::kWrite, *error);
@@ -61,6 +76,10 @@ bool RunOutput::Append(const char* data, std::size_t size) {
 
 bool RunOutput::Finish() {
     if (!Flush()) return false;
+    if (m_target && m_target->Direct()) {
+        m_result.created.push_back(m_target->shown);
+        return true;
+    }
     const std::string path = m_file.Path();
     if (auto error = m_file.Commit()) {
         Fail(FileAction::kWrite, *error);

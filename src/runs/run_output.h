@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/output_file.h"
 #include "platform/write_buffer.h"
+#include "runs/output_target.h"
 #include "runs/run_result.h"
 
 namespace tavrel {
@@ -25,6 +26,9 @@ class RunOutput {
 
     // The command's record of earlier outputs (none: a run on its own).
     void SetLedger(OutputLedger* ledger) { m_ledger = ledger; }
+    // Every byte goes to the one output the user named, whatever name the run gives.
+    void SetTarget(const OutputTarget* target) { m_target = target; }
+    bool HasTarget() const { return m_target != nullptr; }
 
     // Takes a buffer of at least `bytes` for the run's length; Release gives it back.
     void Reserve(std::size_t bytes);
@@ -46,7 +50,7 @@ class RunOutput {
     // Drops an output that was not finished; the folder is left as it was.
     void Discard() { m_file.Discard(); }
 
-    // The name of the output last opened.
+    // The name of the output last opened, as the log shows it.
     const std::string& Name() const { return m_name; }
 
   private:
@@ -59,6 +63,7 @@ class RunOutput {
     std::string m_name;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
     OutputLedger* m_ledger = nullptr;
+    const OutputTarget* m_target = nullptr;
 };
 
 }  // namespace tavrel

@@ -241,3 +241,91 @@ TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Runs a shell line in `dir` with $CLI standing for tavrel-cli.
+testing::CommandResult Shell(const TempDir& dir, const std::string& line) {
+    return testing::RunCommand("cd " + ShellQuote(dir.path()) +
+                               " && CLI=" + ShellQuote(TAVREL_CLI_PATH) + " && " + line);
+}
+
+TEST(Cli, PipesBothWaysAndNamedOutputs) {
+    const std::string data = RandomBytes(100000, 21);
+    struct Row {
+        const char* what;
+        std::string line;
+        int status;
+        std::string out;  // standard output, when not ""
+    };
+    const std::string text = testing::ReferenceText("data.bin", data);
+    for (const Row& row : {
+             Row{"stdin to stdout and back",
+                 "$CLI encode --name data.bin -o - <f 2>log | $CLI decode -o - 2>>log", 0, data},
+             Row{"a file to stdout", "$CLI encode -o - f 2>log", 0,
+                 testing::ReferenceText("f", data)},
+             Row{"the text named", "$CLI encode --name data.bin -o t.uue f >log && cat t.uue", 0,
+                 text},
+             Row{"to /dev/null", "$CLI encode -o /dev/null f >log", 0, ""},
+             Row{"to a link", "ln -s f link && $CLI encode -o link f >log 2>&1", 1, ""},
+             Row{"to a folder", "mkdir sub && $CLI decode -o sub f >log 2>&1", 1, ""},
+             Row{"over the input", "$CLI encode -o f f >log 2>&1", 1, ""},
+             Row{"stdin needs a name", "$CLI encode -o - <f >log 2>&1", 2, ""},
+             Row{"stdin needs -o", "$CLI encode - <f >log 2>&1", 2, ""},
+             Row{"-o takes one input", "$CLI decode -o x f f >log 2>&1", 2, ""},
+             Row{"-o and parts", "$CLI encode -o x --part-size 1 f >log 2>&1", 2, ""},
+             Row{"no made-up path", "$CLI encode /dev/stdin <f >log 2>&1", 1, ""},
+             Row{"quiet", "$CLI encode -q f >log", 0, ""},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "f", data);
+        const auto got = Shell(dir, row.line);
+        EXPECT_EQ(row.status, got.status) << row.what << ": " << ReadFile(dir / "log");
+        if (!row.out.empty()) {
+            EXPECT_TRUE(row.out == got.out) << row.what;
+        }
+        EXPECT_EQ(data, ReadFile(dir / "f")) << row.what;
+        if (std::string(row.what) == "to a link") {
+            EXPECT_EQ(data, ReadFile(dir / "link"));
+        }
+        if (std::string(row.what) == "quiet") {
+            EXPECT_EQ("", ReadFile(dir / "log"));
+            EXPECT_EQ(testing::ReferenceText("f", data), ReadFile(dir / "f.uue"));
+        }
+        if (row.status == 0 && !row.out.empty()) {
+            // The log went to standard error, beside the data.
+            EXPECT_NE(std::string::npos, ReadFile(dir / "log").find("Created file")) << row.what;
+        }
+    }
+}
+
+TEST(Cli, TheTarRoundTripThroughPipes) {
+    TempDir dir;
+    ::mkdir((dir / "d").c_str(), 0755);
+    WriteFile(dir / "d/a", RandomBytes(5000, 1));
+    WriteFile(dir / "d/b", "hello");
+    const auto got = Shell(dir,
+                           "tar c d | $CLI encode --name d.tar -o - 2>/dev/null | "
+                           "$CLI decode -o - 2>/dev/null | tar t | sort");
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("d/\nd/a\nd/b\n", got.out);
+}
+
+TEST(Cli, OneOutputTakesTheFirstSectionOnly) {
+    TempDir dir;
+    WriteFile(dir / "two.uue",
+              testing::ReferenceText("one", "first") + testing::ReferenceText("two", "second"));
+    const auto got = Shell(dir, "$CLI decode -o - two.uue 2>log");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ("first", got.out);
+    EXPECT_EQ(
+        "Decoding two.uue\nCreated file :standard output\n"
+        "Warning : a further section, two, was not decoded; only the first goes to "
+        "standard output.\n",
+        ReadFile(dir / "log"));
+    EXPECT_EQ((std::vector<std::string>{"log", "two.uue"}), dir.List());
+}
+
+}  // namespace
+}  // namespace tavrel
