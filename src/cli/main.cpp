@@ -9,12 +9,13 @@
 
 #include "cli/cli_commands.h"
 #include "runs/encode_run.h"
+#include "tavrel_version.h"
 
 int main(int argc, char** argv) {
     using namespace tavrel::cli;
     CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tavrel-cli ") + TAVREL_VERSION);
+    app.set_version_flag("--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
         "Standard output carries the log lines, as the window's log shows them; errors go to\n"
         "standard error as 'tavrel-cli: NAME: reason'.\n\n"
