@@ -17,7 +17,7 @@ TAVREL_TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format
     sharutils python3 time
     xvfb xauth xdotool x11-utils
-    dpkg-dev file lintian appstream desktop-file-utils bash-completion man-db git
+    dpkg-dev file lintian appstream desktop-file-utils man-db git
 )
 
 as_root() {
