@@ -1,12 +1,63 @@
 // tavrel: the desktop application.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstring>
 
 #include "app/tavrel_app.h"
+#include "tavrel_version.h"
+
+namespace {
+
+// The program's name (message titles, --version), its version, and the desktop entry that
+// Wayland shells match its window to (res/io.github.tavrel.Tavrel.desktop).
+void SetIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("tavrel"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tavrel::kVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tavrel.Tavrel"));
+}
+
+void DescribeCommandLine(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Tavrel turns files into uuencoded text and back. Its commands are in "
+                       "the File menu; tavrel-cli runs them from a terminal."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("A file to open as the log's document at start (nothing is read from "
+                       "it; one that can't be opened is reported and the program ends)."),
+        QStringLiteral("[FILE]"));
+}
+
+// True when the command line asks only for text (help or the version): that is answered
+// without a window system, so it works where there is no display.
+bool AsksForTextOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    SetIdentity();
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    if (AsksForTextOnly(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);  // prints the help or the version and ends the program
+        return 0;
+    }
+
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavrel"));
+    // Qt's own options (-platform, -style, ...) are gone from the arguments by now; an
+    // unknown option is reported and ends the program before a window opens.
+    parser.process(application);
     CTavrelApp app;
-    if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
+    if (!app.InitInstance(parser.positionalArguments())) return 1;
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "cli/cli_commands.h"
 #include "cli/part_size.h"
 #include "cli/stop_signals.h"
+#include "tavrel_version.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tavrel-cli ") + TAVREL_VERSION);
+    app.set_version_flag("--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
         "Standard output carries the log lines, as the window's log shows them; errors go to\n"
         "standard error as 'tavrel-cli: NAME: reason'. On a terminal, a progress line on\n"
