@@ -50,17 +50,24 @@ struct Bulk {
 };
 
 // A bulk decode of a copy of the text that starts `offset` bytes into its buffer and ends where
-// the buffer ends, into an output of exactly the room the contract asks for, so that a
-// sanitizer build sees any stray access.
+// the buffer ends, into an output of exactly the room the contract asks for (so that a
+// sanitizer build sees any stray access), filled beforehand so that a write past the bytes
+// reported shows.
 Bulk DecodeBulk(const Base64Codec& codec, std::string_view text, std::size_t max_lines,
                 std::size_t offset = 0) {
     std::vector<char> src(offset + text.size(), '\0');
     std::copy(text.begin(), text.end(), src.begin() + static_cast<std::ptrdiff_t>(offset));
-    std::vector<unsigned char> dst(3 * (text.size() / 4));
+    std::vector<unsigned char> dst(3 * (text.size() / 4), 0xA5);
     Bulk result;
     result.done = codec.decode_lines(src.data() + offset, text.size(), max_lines, dst.data());
+    EXPECT_LE(result.done.written, dst.size());
     result.bytes.assign(reinterpret_cast<const char*>(dst.data()),
                         std::min(result.done.written, dst.size()));
+    // Nothing past the bytes reported is written.
+    EXPECT_EQ(
+        std::count(dst.begin() + static_cast<std::ptrdiff_t>(result.bytes.size()), dst.end(), 0xA5),
+        static_cast<std::ptrdiff_t>(dst.size() - result.bytes.size()))
+        << codec.name;
     return result;
 }
 
