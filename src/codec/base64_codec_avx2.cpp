@@ -1,9 +1,11 @@
 // The AVX2 base64 path: each 128-bit half of a vector carries 12 bytes <-> 16 characters, two
 // vectors a full line. This file alone is compiled with -mavx2; it includes nothing that other
-// files also instantiate, so no AVX2 code can leak into the rest of the program.
+// files also instantiate (base64_codec_simd128.h has internal linkage), so no AVX2 code can
+// leak into the rest of the program.
 #include <immintrin.h>
 
 #include "codec/base64_codec_paths.h"
+#include "codec/base64_codec_simd128.h"
 
 namespace tavrel {
 
@@ -21,10 +23,9 @@ namespace {
     return _mm256_broadcastsi128_si256(table);
 }
 
-// Encoding, as in the SSSE3 path but two halves at a time: each group a, b, c is spread to a
-// 32-bit lane as b a c b, multiplies move each six-bit value to a byte of its own, and a table
-// indexed by the value's range gives the offset to its character (13: 0..25 to 'A', 0: 26..51
-// to 'a', 1..10: 52..61 to '0', 11: 62 to '+', 12: 63 to '/').
+// Encoding, as in the 16-character step (base64_codec_simd128.h) but two halves at a time: each
+// group a, b, c is spread to a 32-bit lane as b a c b, multiplies move each six-bit value to a
+// byte of its own, and a table indexed by the value's range gives the offset to its character.
 [[gnu::always_inline]] inline __m256i GroupsToChars(__m256i bytes, __m256i order) {
     const __m256i spread = _mm256_shuffle_epi8(bytes, order);
     const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(spread, _mm256_set1_epi32(0x0FC0FC00)),
@@ -32,8 +33,7 @@ namespace {
     const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(spread, _mm256_set1_epi32(0x003F03F0)),
                                            _mm256_set1_epi32(0x01000010));
     const __m256i six = _mm256_or_si256(high, low);
-    const __m256i offsets =
-        BothHalves(_mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0));
+    const __m256i offsets = BothHalves(Table(kCharOffsetByRange));
     const __m256i upper =
         _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), six), _mm256_set1_epi8(13));
     const __m256i index = _mm256_or_si256(_mm256_subs_epu8(six, _mm256_set1_epi8(51)), upper);
@@ -80,32 +80,24 @@ void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
     }
 }
 
-// Decoding: each character is checked by its two halves, as in the SSSE3 path (see there for
-// the classes): it is in the alphabet when the set of classes its low four bits may not stand
-// in and the class of its high four bits do not meet.
-struct Sextets {
+// Decoding: each character is checked by its two halves, with the tables of the 16-character
+// step (base64_codec_simd128.h) in both halves.
+struct Sextets32 {
     __m256i values;  // the six-bit values where the characters are valid
     __m256i bad;     // nonzero bytes where they are not
 };
 
-[[gnu::always_inline]] inline Sextets CharsToSextets(__m256i chars) {
+[[gnu::always_inline]] inline Sextets32 CharsToSextets(__m256i chars) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i low = _mm256_and_si256(chars, nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), nibble);
-    const __m256i by_low =
-        BothHalves(_mm_setr_epi8(0x0B, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x07,
-                                 0x15, 0x17, 0x17, 0x17, 0x15));
-    const __m256i by_high =
-        BothHalves(_mm_setr_epi8(0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x08, 0x10, 0x01, 0x01, 0x01,
-                                 0x01, 0x01, 0x01, 0x01, 0x01));
     const __m256i bad =
-        _mm256_and_si256(_mm256_shuffle_epi8(by_low, low), _mm256_shuffle_epi8(by_high, high));
-    // '+' 19, digits 4, capitals -65, small letters -71; '/' takes 3 less than '+'.
-    const __m256i by_range =
-        BothHalves(_mm_setr_epi8(0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0));
+        _mm256_and_si256(_mm256_shuffle_epi8(BothHalves(Table(kBadByLow)), low),
+                         _mm256_shuffle_epi8(BothHalves(Table(kClassByHigh)), high));
     const __m256i slash =
         _mm256_and_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('/')), _mm256_set1_epi8(-3));
-    const __m256i offset = _mm256_add_epi8(_mm256_shuffle_epi8(by_range, high), slash);
+    const __m256i offset =
+        _mm256_add_epi8(_mm256_shuffle_epi8(BothHalves(Table(kOffsetByHigh)), high), slash);
     return {_mm256_add_epi8(chars, offset), bad};
 }
 
@@ -122,7 +114,7 @@ struct Sextets {
     return _mm256_permutevar8x32_epi32(halves, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
-[[gnu::always_inline]] inline __m256i Load(const char* at) {
+[[gnu::always_inline]] inline __m256i Load32(const char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
@@ -130,8 +122,8 @@ struct Sextets {
 // written; false, with nothing written, when a character is not in the alphabet.
 [[gnu::always_inline]] inline bool DecodeFullLine(const char* line, unsigned char* out) {
     // Characters 0..31 and 28..59.
-    const Sextets head = CharsToSextets(Load(line));
-    const Sextets tail = CharsToSextets(Load(line + 28));
+    const Sextets32 head = CharsToSextets(Load32(line));
+    const Sextets32 tail = CharsToSextets(Load32(line + 28));
     const __m256i bad = _mm256_or_si256(head.bad, tail.bad);
     if (!_mm256_testz_si256(bad, bad)) return false;
     // Bytes 0..23 from the head and 21..44 from the tail: the head's store leaves zeros in
@@ -143,51 +135,69 @@ struct Sextets {
     return true;
 }
 
-// A line of any other length: text[0, n), n a positive multiple of 4, to 3n/4 bytes at out.
-// Every character is checked before anything is written.
+// A line of any other length: text[0, n), n a positive multiple of 4, to 3n/4 bytes at
+// out[0, 3n/4) exactly. Every character is checked before anything is written; false, with
+// nothing written, when one is not in the alphabet.
 bool DecodeOtherLine(const char* text, std::size_t n, unsigned char* out) {
-    std::size_t i = 0;
-    __m256i bad = _mm256_setzero_si256();
-    for (; i + 32 <= n; i += 32) bad = _mm256_or_si256(bad, CharsToSextets(Load(text + i)).bad);
-    if (!_mm256_testz_si256(bad, bad) || !IsAllBase64(text + i, n - i)) return false;
-    // Each round stores 32 bytes of which 24 are its own; the 8 after them belong to the
-    // characters that follow (at least 12 remain after the round, giving 9 bytes), which the
-    // next round or the tail writes. So nothing past out[3n/4) is written.
-    i = 0;
-    for (; i + 44 <= n; i += 32, out += 24) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            SextetsToBytes(CharsToSextets(Load(text + i)).values));
+    if (n < 16) {
+        if (!IsAllBase64(text, n)) return false;
+        DecodeBase64Groups(text, n / 4, out);
+        return true;
     }
-    DecodeBase64Groups(text + i, (n - i) / 4, out);
+    // Steps of 32 and then 16 from the start, then the 16 characters that end the line
+    // (overlapping).
+    __m256i bad = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) bad = _mm256_or_si256(bad, CharsToSextets(Load32(text + i)).bad);
+    __m128i bad16 = _mm_or_si128(_mm256_castsi256_si128(bad), _mm256_extracti128_si256(bad, 1));
+    for (; i + 16 <= n; i += 16) bad16 = _mm_or_si128(bad16, Bad16(text + i));
+    if (!AllZero(bad16) || (i < n && !TailValid(text, n))) return false;
+    // A 32-character round writes 32 bytes, its 24 and 8 zeros, and leaves at least 12
+    // characters (9 bytes); a 16-character round writes 16 bytes, its 12 and 4 zeros, and
+    // leaves at least 8 (6 bytes). The zeros are covered by the next round or the tail, which
+    // has 8..20 characters, so nothing past out[3n/4) is written.
+    i = 0;
+    for (; i + 44 <= n; i += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i / 4 * 3),
+                            SextetsToBytes(CharsToSextets(Load32(text + i)).values));
+    }
+    for (; i + 24 <= n; i += 16) Decode16(text + i, out + i / 4 * 3);
+    DecodeTail(text, i, n, out);
     return true;
+}
+
+// Decodes the line at `line` of text length `n`, a positive multiple of 4.
+[[gnu::always_inline]] inline bool DecodeLine(const char* line, std::size_t n, unsigned char* out) {
+    return n == kBase64LineChars ? DecodeFullLine(line, out) : DecodeOtherLine(line, n, out);
 }
 
 Base64LinesDone DecodeLinesAvx2(const char* src, std::size_t len, std::size_t max_lines,
                                 unsigned char* dst) {
     Base64LinesDone done;
+    // The text length of the line before (a positive multiple of 4), where this line's end is
+    // looked for first, without a search.
+    std::size_t guess = kBase64LineChars;
     while (done.lines < max_lines) {
         const char* line = src + done.consumed;
         const std::size_t avail = len - done.consumed;
-        // A full line: 60 characters and its end, found where they must be without a search.
-        // The frame check reads line[60] only when avail >= 61 and line[61] only when
-        // avail >= 62, so nothing past src[len) is read.
+        // Reads line[guess] only when avail > guess and line[guess + 1] only when
+        // avail > guess + 1, so nothing past src[len) is read.
         std::size_t line_len = 0;
-        if (avail >= 61 && line[60] == '\n') {
-            line_len = 61;
-        } else if (avail >= 62 && line[60] == '\r' && line[61] == '\n') {
-            line_len = 62;
+        if (avail > guess && line[guess] == '\n') {
+            line_len = guess + 1;
+        } else if (avail > guess + 1 && line[guess] == '\r' && line[guess + 1] == '\n') {
+            line_len = guess + 2;
         }
-        // A full line that fails its check may still hold a shorter line ended inside it
-        // ("QUJD\n..."), which the search below finds.
-        if (line_len != 0 && DecodeFullLine(line, dst + done.written)) {
-            done.written += kBase64BlockBytes;
-        } else {
-            std::size_t text_len = 0;
+        std::size_t text_len = guess;
+        // A line that fails its check there may still be a shorter line ended inside it
+        // ("QUJD\n..."), which the search finds.
+        if (line_len == 0 || !DecodeLine(line, guess, dst + done.written)) {
             line_len = FindBase64Line(line, avail, &text_len);
             if (line_len == 0 || text_len == 0 || text_len % 4 != 0) break;
-            if (!DecodeOtherLine(line, text_len, dst + done.written)) break;
-            done.written += text_len / 4 * 3;
+            if (!DecodeLine(line, text_len, dst + done.written)) break;
+            guess = text_len;
         }
+        done.written += text_len / 4 * 3;
         done.consumed += line_len;
         ++done.lines;
     }
