@@ -9,13 +9,26 @@
 // Decoding: the lines of a section are one stream of characters. A group of four may be
 // split across lines, and a padded group ("QQ==", "QUI=") may stand in mid-text, after which
 // the next group starts afresh. A Base64Decoder carries the unfinished group from one line
-// to the next. The decode run does, per line:
+// to the next. A decode run whose reader hands over lines without their ends, and lets it
+// peek at the text that follows, reads a section so:
 //
-//     if (IsBase64EndLine(line)) { decoder.Finish(); ... the section is complete }
-//     else if decoder.Aligned(), the bulk path can take this and the following standard
-//         lines straight from the reader's buffer (Base64Codec::decode_lines);
-//     else / for the line it stops at: decoder.DecodeLine(line, out); a bad character ends
-//         the section, the bytes before it kept.
+//     Base64Decoder decoder;
+//     for (;;) {
+//         if (decoder.Aligned()) {  // standard lines straight from the reader's buffer
+//             const Base64LinesDone done = codec.decode_lines(peek, peek_len, most, out);
+//             // write out[0, done.written), skip done.consumed characters
+//             if (done.lines > 0) continue;
+//         }
+//         // the next line; none: the text ended before "====", the section is incomplete
+//         if (IsBase64EndLine(line)) { decoder.Finish(); break; }  // complete
+//         const Base64Decoder::LineResult r = decoder.DecodeLine(line, out);
+//         // write out[0, r.written)
+//         if (r.bad) break;  // incomplete; the bytes before the bad character are kept
+//     }
+//
+// The bulk path takes only lines that such a reader splits the same way (it ends a line at
+// a carriage return alone too; the bulk path takes no line with a carriage return inside),
+// so the two can take turns at any line.
 //
 // The scalar path is the reference; the SSSE3 and AVX2 paths sit behind the same table and
 // give the same results on every input. The path is chosen with the classic line codec's:
@@ -37,7 +50,10 @@ inline constexpr std::size_t kBase64LineBytes = 61;
 inline constexpr std::string_view kBase64EndLine = "====";
 inline constexpr std::string_view kBase64EndLineText = "====\n";
 
-// True for the line (without its line end) that ends a section: exactly "====".
+// True for the line (without its line end) that ends a section: exactly "====". GNU uudecode
+// ends a section at any line that begins with "====" ("==== " too); here such a line is a
+// line of the section, whose first '=' is a bad character: the same bytes, but the section
+// ends incomplete.
 bool IsBase64EndLine(std::string_view line);
 
 // --- Encoding -----------------------------------------------------------------------------
