@@ -134,7 +134,10 @@ class Base64Decoder {
     // Decodes a line's text (without its line end) as the continuation of the stream: the
     // characters pending from earlier lines come first. out needs room for
     // 3 * (line.size() / 4 + 1) bytes. After a bad character the decoder is left as it was
-    // just before it; the caller ends the section.
+    // just before it; the caller ends the section. (GNU uudecode keeps nothing of a line with
+    // a bad character, refuses CR LF ends, and fails on a line that completes no group, such
+    // as a blank line or "QU" in "QU", "JD"; this decoder keeps the groups before the bad
+    // character, and takes the others as the stream they are.)
     LineResult DecodeLine(std::string_view line, unsigned char* out);
 
     // No group is begun: the bulk path may take the next lines.
