@@ -9,10 +9,15 @@ _tavrel_cli_options='
 -                 --help        none
 -                 --version     none
 *                 --help        none
-decode            --output-dir  dir
+*                 --output-dir  dir
+*                 --output      file
+*                 -o            file
+*                 --quiet       none
+*                 -q            none
+*                 --progress    none
+*                 --no-progress none
 encode            --part-size   word
-encode            --output-dir  dir
-decode-multipart  --output-dir  dir
+encode            --name        word
 '
 _tavrel_cli_commands='decode encode decode-multipart'
 

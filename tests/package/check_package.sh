@@ -176,9 +176,9 @@ completion() {
     mkdir -p "$work/completion/photos" && touch "$work/completion/photo.uue"
     expect "decode decode-multipart encode" complete_words tavrel-cli "" &&
         expect "decode decode-multipart" complete_words tavrel-cli dec &&
-        expect "--help --output-dir" complete_words tavrel-cli decode -- &&
-        expect "--help --output-dir --part-size" complete_words tavrel-cli encode --help photo.uue -- &&
-        expect "--output-dir" complete_words tavrel-cli decode-multipart --o &&
+        expect "--help --no-progress --output --output-dir --progress --quiet" complete_words tavrel-cli decode -- &&
+        expect "--help --name --no-progress --output --output-dir --part-size --progress --quiet" complete_words tavrel-cli encode --help photo.uue -- &&
+        expect "--output --output-dir" complete_words tavrel-cli decode-multipart --o &&
         expect "photos" complete_words tavrel-cli encode --output-dir "" &&
         expect "photos" complete_words tavrel-cli decode --output-dir = p &&
         expect "" complete_words tavrel-cli encode --part-size "" &&
