@@ -13,8 +13,6 @@ namespace tavrel {
 // Bytes of one full block and characters of one full body line ("M", 60 characters, "\n").
 inline constexpr std::size_t kBlockBytes = 45;
 inline constexpr std::size_t kBodyLineBytes = 62;
-// The longest piece of text that the reader hands out as one line.
-inline constexpr std::size_t kMaxLineChars = 80;
 // The end lines: a grave accent alone, then "end".
 inline constexpr std::string_view kEndLines = "`\nend\n";
 

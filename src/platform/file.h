@@ -61,7 +61,6 @@ class File : public ByteSource {
     // The size in bytes, or 0 for something that has none (a pipe).
     std::uint64_t Size() const;
     std::optional<FileIdentity> Identity() const;
-    bool IsOpen() const { return fd_ >= 0; }
     int Descriptor() const { return fd_; }
     const std::string& Path() const { return path_; }
 
@@ -71,9 +70,6 @@ class File : public ByteSource {
     std::string path_;
     bool owned_ = true;
 };
-
-// The identity of the file at a path, not following a final symbolic link.
-std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 // The open file as a list of files that a run's outputs must never replace (empty when its
 // identity can't be read, as for some pipes).

@@ -34,7 +34,7 @@ bool UnnamedFilesUnsupported(int code) {
 }
 
 // Opens an unnamed file in the folder, or failing that a fresh named one (exclusively).
-int OpenScratch(int dir_fd, const std::string& shown, std::string& temp_name, int& error) {
+int OpenScratch(int dir_fd, std::string& temp_name, int& error) {
 #ifdef O_TMPFILE
     int fd = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -50,31 +50,12 @@ int OpenScratch(int dir_fd, const std::string& shown, std::string& temp_name, in
         if (named >= 0) return named;
         if (errno != EEXIST) break;
     }
-    (void)shown;
     error = errno;
     temp_name.clear();
     return -1;
 }
 
 }  // namespace
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 OutputFile::~OutputFile() {
     Discard();
@@ -136,7 +117,7 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
         return refused;
     }
     int error = 0;
-    out.fd_ = OpenScratch(out.dir_fd_, out.path_, out.temp_name_, error);
+    out.fd_ = OpenScratch(out.dir_fd_, out.temp_name_, error);
     if (out.fd_ < 0) {
         out.Discard();
         return ErrorFromErrno(JoinPath(folder, name), error);
@@ -206,7 +187,7 @@ std::optional<FileError> CreateScratchFile(const std::string& folder, File& out)
     if (dir_fd < 0) return ErrorFromErrno(DirOrDot(folder), errno);
     std::string temp_name;
     int error = 0;
-    const int fd = OpenScratch(dir_fd, shown, temp_name, error);
+    const int fd = OpenScratch(dir_fd, temp_name, error);
     if (fd >= 0 && !temp_name.empty()) ::unlinkat(dir_fd, temp_name.c_str(), 0);
     ::close(dir_fd);
     if (fd < 0) return ErrorFromErrno(DirOrDot(folder), error);

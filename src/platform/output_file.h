@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/paths.h"  // kept for the callers that take the path helpers from here
 
 namespace tavrel::platform {
 
@@ -35,7 +36,6 @@ class OutputFile {
     // Drops the output; the folder is left as it was.
     void Discard();
 
-    bool IsOpen() const { return fd_ >= 0; }
     // folder/name, as shown to the user.
     const std::string& Path() const { return path_; }
 
@@ -49,13 +49,6 @@ class OutputFile {
     std::string temp_name_;  // set when the system has no unnamed files and a named one is used
     std::span<const FileIdentity> protect_;
 };
-
-// The full path of `name` in `folder` as shown to the user ("" folder: the name alone).
-std::string JoinPath(const std::string& folder, const std::string& name);
-
-// The folder part of a path ("" when there is none), and the last component.
-std::string FolderOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
 
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out);
