@@ -13,19 +13,23 @@ namespace {
 // A begin line longer than this, counted whole, is not a begin line.
 constexpr std::size_t kLongestBeginLine = 64 * 1024;
 
-// The name a begin line gives, by the rule as stated: after the keyword and the mode, the
-// rest of the line with its trailing blanks trimmed, then what follows its last '\\', '/' or
-// ':'; none when there are fewer than three tokens or the name is empty, "." or "..".
-// Written apart from the codec's own BeginLineName, so that the two are judged against
+// The name a whole uuencode begin line gives, by the rule as stated: the line is its fields
+// "begin", a mode of octal digits and a name, parted by blanks (spaces and tabs); the name is
+// the rest of the line after the mode's blanks, its trailing blanks trimmed, then what follows
+// its last '\\', '/' or ':'; none when the form is not met or the name is empty, "." or "..".
+// Written apart from the codec's own ParseBeginLine, so that the two are judged against
 // each other.
 std::optional<std::string> ReferenceBeginName(std::string_view line) {
-    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    constexpr std::string_view kBlanks = " \t";
     const std::size_t keyword_end = line.find_first_of(kBlanks);
-    if (keyword_end == std::string_view::npos) return std::nullopt;
+    if (keyword_end == std::string_view::npos || line.substr(0, keyword_end) != "begin")
+        return std::nullopt;
     const std::size_t mode = line.find_first_not_of(kBlanks, keyword_end);
     if (mode == std::string_view::npos) return std::nullopt;
     const std::size_t mode_end = line.find_first_of(kBlanks, mode);
     if (mode_end == std::string_view::npos) return std::nullopt;
+    if (line.substr(mode, mode_end - mode).find_first_not_of("01234567") != std::string::npos)
+        return std::nullopt;
     const std::size_t first = line.find_first_not_of(kBlanks, mode_end);
     if (first == std::string_view::npos) return std::nullopt;
     std::string name(line.substr(first, line.find_last_not_of(kBlanks) + 1 - first));
@@ -33,6 +37,15 @@ std::optional<std::string> ReferenceBeginName(std::string_view line) {
     if (cut != std::string::npos) name.erase(0, cut + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     return name;
+}
+
+// Whether a line whose first piece is `start` can be a begin line, so that the rest must be
+// read with it: exactly when some ending completes it to one. "0 x" completes every beginning
+// of a begin line that holds the keyword and a blank (in the blanks before the mode it is the
+// mode, inside the mode it ends the mode, past it it is or lengthens the name), and a piece
+// that it does not complete is no such beginning.
+bool ReferenceMayBeBeginLine(std::string_view start) {
+    return ReferenceBeginName(std::string(start) + "0 x").has_value();
 }
 
 }  // namespace
@@ -47,15 +60,18 @@ ReferenceDecode DecodeReference(std::string_view text) {
         pos = piece.next;
         const std::string_view line = LineText(piece.text);
         if (!inside) {
-            if (!IsBeginLine(line)) continue;
-            std::string whole_line(piece.text);
+            std::optional<std::string> name;
             if (piece.cut) {
+                if (!ReferenceMayBeBeginLine(line)) continue;
+                std::string whole_line(piece.text);
                 const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
                 whole_line.append(text.substr(pos, end.end - pos));
                 pos = end.next;
+                if (whole_line.size() > kLongestBeginLine) continue;
+                name = ReferenceBeginName(LineText(whole_line));
+            } else {
+                name = ReferenceBeginName(line);
             }
-            if (whole_line.size() > kLongestBeginLine) continue;
-            const auto name = ReferenceBeginName(LineText(whole_line));
             if (!name) continue;
             if (name->size() > NAME_MAX) {
                 result.name_too_long = true;
