@@ -52,6 +52,9 @@ class EncodeRun {
         m_beginName = std::move(name);
         m_beginMode = mode;
     }
+    // Writes a base64 section ("begin-base64", base64 lines, "====") instead of the classic
+    // form; parts are cut by the same rule, counted in base64 lines.
+    void SetBase64(bool base64) { m_base64 = base64; }
 
     const RunResult& RunEncode();
     const RunResult& Result() const { return m_result; }
@@ -68,7 +71,8 @@ class EncodeRun {
     bool OpenOutput(const std::string& name);
     // Encodes `have` bytes (whole blocks and perhaps one short last block) into the output,
     // moving to the next part file wherever the current one is full.
-    bool EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
+    struct TextForm;
+    bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     bool FinishOutput();
 
@@ -81,6 +85,7 @@ class EncodeRun {
     RunOutput m_output;
     std::string m_beginName;
     unsigned m_beginMode = 0644;
+    bool m_base64 = false;
 };
 
 }  // namespace tavrel

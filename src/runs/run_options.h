@@ -6,6 +6,7 @@
 namespace tavrel {
 
 struct LineCodec;
+struct Base64Codec;
 class OutputLedger;
 struct OutputTarget;
 
@@ -18,6 +19,8 @@ struct RunOptions {
     std::size_t block_bytes = std::size_t{1} << 20;
     // The bulk line path; nullptr takes ActiveLineCodec(). Tests set it to run every path.
     const LineCodec* line_codec = nullptr;
+    // The same for base64 sections; nullptr takes ActiveBase64Codec().
+    const Base64Codec* base64_codec = nullptr;
     // What a decode does with a section left open when its input fails to be read: keep it,
     // marked incomplete (a single text), or drop it (a join, which must not create a file
     // from parts it could not read to their end).

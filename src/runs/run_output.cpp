@@ -24,15 +24,17 @@ void RunOutput::Fail(FileAction action, platform::FileError error) {
     m_result.error = RunError{action, std::move(error)};
 }
 
-bool RunOutput::Open(const std::string& name) {
+bool RunOutput::Open(const std::string& name, unsigned mode) {
     m_name = name;
+    m_askedName = name;
+    m_keptBeside = false;
     if (m_target) {
         m_name = m_target->shown;
         m_buffer->Restart();
         if (m_target->Direct()) return true;
         if (auto error = platform::OutputFile::Create(platform::FolderOf(m_target->typed),
                                                       platform::FileNameOf(m_target->typed),
-                                                      m_protect, m_file)) {
+                                                      m_protect, m_file, mode)) {
             Fail(FileAction::kOpen, *error);
             return false;
         }
@@ -44,7 +46,7 @@ bool RunOutput::Open(const std::string& name) {
             return false;
         }
     }
-    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file)) {
+    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file, mode)) {
         Fail(FileAction::kOpen, *error);
         return false;
     }
@@ -74,16 +76,21 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-bool RunOutput::Finish() {
+bool RunOutput::Finish(bool incomplete) {
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
         m_result.created.push_back(m_target->shown);
         return true;
     }
-    const std::string path = m_file.Path();
-    if (auto error = m_file.Commit()) {
+    std::string path = m_file.Path();
+    const std::string asked = path;
+    if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
         Fail(FileAction::kWrite, *error);
         return false;
+    }
+    if (path != asked) {
+        m_keptBeside = true;
+        m_name = platform::FileNameOf(path);
     }
     m_result.created.push_back(path);
     if (m_ledger) m_ledger->Record(path);
