@@ -1,6 +1,7 @@
 // Encode then decode, single or in parts of random sizes: the text must be exactly the one
 // the format's line functions give, cut into parts of the promised number of lines under the
 // promised names, and joining the parts and decoding them must give the bytes back.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +41,13 @@ class LinesLog final : public LogSink {
     std::vector<std::string> lines;
 };
 
-std::string PartName(const std::string& stem, int number) {
-    return stem + (number < 10 ? "0" : "") + std::to_string(number) + ".uue";
+// Part `number` of a set of `count`: the number padded with zeros to the width of the count,
+// at least two digits.
+std::string PartName(const std::string& stem, std::size_t number, std::size_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
+    digits.insert(0, width - std::min(width, digits.size()), '0');
+    return stem + digits + ".uue";
 }
 
 // The whole text, as lines that each end in a line feed; the end lines are one entry.
@@ -110,7 +116,7 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> part_paths;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string name = part_kb == 0 ? std::string(source.stem) + ".uue"
-                                              : PartName(source.stem, static_cast<int>(i) + 1);
+                                              : PartName(source.stem, i + 1, parts.size());
         expected[name] = parts[i];
         part_paths.push_back(enc + "/" + name);
         FUZZ_CHECK(i < log.lines.size() && log.lines[i] == texts::kEncodeCreated + name);
