@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
@@ -39,6 +40,9 @@ class DecodeRun {
     int RunDecode();
 
     const RunResult& Result() const { return m_result; }
+
+    // Tells `observer` (null: nobody) where each line starts and what it holds, as it is taken.
+    void SetLineObserver(DecodeLineObserver* observer) { m_observer = observer; }
 
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
@@ -75,6 +79,7 @@ class DecodeRun {
     RunOutput m_output;
     bool m_inside = false;
     LongBeginLine m_beginLine;
+    DecodeLineObserver* m_observer = nullptr;
 };
 
 }  // namespace tavrel

@@ -5,6 +5,7 @@
 #include "platform/output_file.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "runs/join_checks.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
 
@@ -37,12 +38,21 @@ bool FileJobs::Report(const RunResult& result) {
 }
 
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                      std::vector<platform::FileIdentity> protect, const RunOptions& options) {
+                      std::vector<platform::FileIdentity> protect, const RunOptions& options,
+                      JoinChecks* checks) {
     std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
+    run.SetLineObserver(checks);
     run.RunDecode();
     progress.reset();
-    return Report(run.Result());
+    bool warned = false;
+    if (checks) {
+        for (std::string& warning : checks->Warnings(run.Result())) {
+            m_log.AddLogLine(std::move(warning));
+            warned = true;
+        }
+    }
+    return Report(run.Result()) && !warned;
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
@@ -90,10 +100,15 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
             return false;
         }
     }
+    if (auto twice = joined.RepeatedPart()) {
+        m_host.ShowError(*twice);
+        return false;
+    }
     RunOptions options = m_options.run;
     options.keep_section_on_read_error = false;
+    JoinChecks checks(joined);
     return Decode(joined, joined.Size(), OutputFolderFor(parts.front()), joined.Identities(),
-                  options);
+                  options, &checks);
 }
 
 }  // namespace tavrel
