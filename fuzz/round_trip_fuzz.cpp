@@ -1,6 +1,7 @@
 // Encode then decode, single or in parts of random sizes: the text must be exactly the one
 // the format's line functions give, cut into parts of the promised number of lines under the
-// promised names, and joining the parts and decoding them must give the bytes back.
+// promised names, and joining the parts and decoding them must give the bytes back, with no
+// warning from the join's checks.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "fuzz_target.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "runs/join_checks.h"
 #include "runs/log_sink.h"
 #include "runs/part_join.h"
 
@@ -147,8 +149,12 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     }
     LinesLog decode_log;
     DecodeRun decode(*text, text_size, dec, decode_log, progress, protect, options);
+    // The join's checks watch the parts go by; a set joined in its order gives them nothing.
+    JoinChecks checks(joined);
+    if (text == &joined) decode.SetLineObserver(&checks);
     FUZZ_CHECK(decode.RunDecode() == 2);
     FUZZ_CHECK(decode.Result().Complete());
+    FUZZ_CHECK(checks.Warnings(decode.Result()).empty());
     FUZZ_CHECK(decode_log.lines ==
                std::vector<std::string>{texts::kDecodeCreated + std::string(source.name)});
     FUZZ_CHECK(decode.m_message == texts::kDecodeCreated + std::string(source.name));
