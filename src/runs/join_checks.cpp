@@ -55,26 +55,32 @@ void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside
 
 void JoinChecks::OnFullBodyLines(std::uint64_t offset, std::string_view lines) {
     if (lines.empty()) return;
-    if (m_shortLineOpen) Saw(m_parts.PartAt(offset), kBodyAfterShortLine);
-    MarkLineStarts(offset, lines);
-}
-
-void JoinChecks::MarkLineStarts(std::uint64_t offset, std::string_view lines) {
     const std::uint64_t end = offset + lines.size();
-    std::size_t part = m_parts.PartAt(offset);
-    m_hasFormatLine[part] = true;  // the first line starts here
-    // Every later part that these lines reach holds a line start when a line feed lies just
-    // before one of its bytes within the span (a line ends in LF or CR LF).
-    for (++part; part < m_parts.PartsReached() && m_parts.PartStart(part) < end; ++part) {
-        const std::uint64_t from = m_parts.PartStart(part);
-        const std::uint64_t to =
-            part + 1 < m_parts.PartsReached() ? std::min(m_parts.PartStart(part + 1), end) : end;
-        if (from >= to || m_hasFormatLine[part]) continue;
-        // A line starts at s in [from, to) when lines[s - 1 - offset] is a line feed.
-        const char* first = lines.data() + (from - 1 - offset);
-        if (std::memchr(first, '\n', to - from) != nullptr) m_hasFormatLine[part] = true;
+    const std::size_t first = m_parts.PartAt(offset);
+    for (std::size_t part = first; part < m_parts.PartsReached(); ++part) {
+        if (part > first && m_parts.PartStart(part) >= end) break;
+        const bool known = m_hasFormatLine[part] &&
+                           (!m_shortLineOpen || (m_signs[part] & kBodyAfterShortLine) != 0);
+        if (known || !LineStartsIn(part, offset, lines)) continue;
+        // A body line starts in this part.
+        m_hasFormatLine[part] = true;
+        if (m_shortLineOpen) Saw(part, kBodyAfterShortLine);
     }
     m_lastPartSeen = m_parts.PartAt(end - 1);
+}
+
+bool JoinChecks::LineStartsIn(std::size_t part, std::uint64_t offset,
+                              std::string_view lines) const {
+    const std::uint64_t end = offset + lines.size();
+    const std::uint64_t from = std::max(m_parts.PartStart(part), offset);
+    if (from == offset) return true;  // the first line starts here
+    const std::uint64_t to =
+        part + 1 < m_parts.PartsReached() ? std::min(m_parts.PartStart(part + 1), end) : end;
+    if (from >= to) return false;
+    // A line starts at s in [from, to) when a line feed ends the line before it, at s - 1
+    // (lines end in LF or CR LF); from > offset, so s - 1 lies within the lines.
+    const char* before = lines.data() + (from - 1 - offset);
+    return std::memchr(before, '\n', to - from) != nullptr;
 }
 
 std::vector<std::string> JoinChecks::Warnings(const RunResult& result) const {

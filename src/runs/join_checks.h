@@ -46,8 +46,8 @@ class JoinChecks final : public DecodeLineObserver {
         kBodyAfterEnd = 4,
     };
     void Saw(std::size_t part, Sign sign) { m_signs[part] |= sign; }
-    // Marks the parts in which a line of `lines` (starting at `offset`) starts.
-    void MarkLineStarts(std::uint64_t offset, std::string_view lines);
+    // Whether one of `lines` (full body lines from `offset` on) starts in `part`.
+    bool LineStartsIn(std::size_t part, std::uint64_t offset, std::string_view lines) const;
 
     const PartsSource& m_parts;
     std::vector<unsigned> m_signs;      // per part
