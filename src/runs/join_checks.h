@@ -52,7 +52,7 @@ class JoinChecks final : public DecodeLineObserver {
     const PartsSource& m_parts;
     std::vector<unsigned> m_signs;      // per part
     std::vector<bool> m_hasFormatLine;  // per part: a body, begin or end line starts in it
-    std::size_t m_lastPartSeen = 0;     // the part of the latest line start seen
+    std::size_t m_lastPartSeen = 0;     // the parts before it have been seen whole
     bool m_shortLineOpen = false;       // a short body line, and no end line since
     bool m_endSeen = false;             // an end line has closed a section
     bool m_beginSeen = false;           // a begin line with a name
