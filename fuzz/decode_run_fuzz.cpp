@@ -1,6 +1,9 @@
 // The decode run over arbitrary bytes, read in pieces of random sizes with random chunk and
-// block sizes, sometimes with a read error or a Cancel part way. Outputs must appear only in
-// the output folder, under the names and with the bytes that the reference decode gives.
+// block sizes, sometimes with a read error or a Cancel part way, sometimes cut into part files
+// joined as Decode Multipart joins them, with the join's checks watching. Outputs must appear
+// only in the output folder, under the names and with the bytes that the reference decode
+// gives; a join's warnings must be those of the checks' reference.
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -10,6 +13,8 @@
 #include "fuzz_target.h"
 #include "reference_decode.h"
 #include "runs/decode_run.h"
+#include "runs/join_checks.h"
+#include "runs/part_join.h"
 #include "runs/run_options.h"
 #include "runs/texts.h"
 
@@ -140,14 +145,37 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     const bool read_fails = cancel_at == 0 && rng.Below(8) == 0;
     const std::size_t fail_at = read_fails ? rng.Below(size + 1) : size;
 
+    const bool join = !read_fails && rng.Below(4) == 0;
+
     ScratchFolder& scratch = ScratchFolder::Get();
     scratch.Clear();
     const std::string out = scratch.Sub("out");
     PieceSource source(text, rng, max_piece,
                        read_fails ? std::optional<std::size_t>(fail_at) : std::nullopt);
+    // For a join: the text cut at random places (some parts may be empty), one file a part.
+    std::vector<std::size_t> starts{0};
+    std::vector<std::string> names;
+    PartsSource joined;
+    if (join) {
+        for (std::uint64_t cuts = rng.Below(6); cuts > 0; --cuts)
+            starts.push_back(rng.Below(size + 1));
+        std::sort(starts.begin(), starts.end());
+        const std::string folder = scratch.Sub("parts");
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : size;
+            names.push_back("part" + std::to_string(i + 1));
+            const std::string path = folder + "/" + names.back();
+            WriteWholeFile(path, text.substr(starts[i], end - starts[i]));
+            FUZZ_CHECK(!joined.Add(path));
+        }
+    }
+    JoinChecks checks(joined);
     CancelAt progress(cancel_at);
     LinesLog log;
-    DecodeRun run(source, size, out, log, progress, {}, options);
+    DecodeRun run(join ? static_cast<platform::ByteSource&>(joined) : source, size, out, log,
+                  progress, join ? joined.Identities() : std::vector<platform::FileIdentity>{},
+                  options);
+    if (join) run.SetLineObserver(&checks);
     FUZZ_CHECK(run.RunDecode() == run.m_status);
 
     const ReferenceDecode ref = DecodeReference(text.substr(0, fail_at));
@@ -157,7 +185,15 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     } else {
         CheckComplete(run, log.lines, ref, read_fails, out);
     }
-    // Nothing may appear beside the output folder.
-    FUZZ_CHECK(ListFolder(scratch.Root()).size() == 1);
+    if (join) {
+        const std::vector<std::string> warnings = checks.Warnings(run.Result());
+        if (!run.Result().cancelled) {
+            FUZZ_CHECK(warnings == (run.Result().error
+                                        ? std::vector<std::string>{}
+                                        : ReferenceJoinWarnings(text, starts, names)));
+        }
+    }
+    // Nothing may appear beside the output folder (and the parts' folder of a join).
+    FUZZ_CHECK(ListFolder(scratch.Root()).size() == (join ? 2u : 1u));
     return 0;
 }

@@ -98,4 +98,85 @@ ReferenceDecode DecodeReference(std::string_view text) {
     return result;
 }
 
+std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
+                                               const std::vector<std::size_t>& starts,
+                                               const std::vector<std::string>& names) {
+    const std::size_t parts = starts.size();
+    // The part where a line starts: the last one starting at or before it.
+    auto part_of = [&](std::size_t pos) {
+        std::size_t part = 0;
+        while (part + 1 < parts && starts[part + 1] <= pos) ++part;
+        return part;
+    };
+    auto full_body_line = [](std::string_view line) {
+        if (line.size() != 61 || line[0] != 'M') return false;
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x60)
+                return false;
+        }
+        return true;
+    };
+    std::vector<bool> before_begin(parts), after_short(parts), after_end(parts), has_line(parts);
+    bool inside = false, end_seen = false, short_open = false, begin_seen = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t part = part_of(pos);
+        const ReferencePiece piece = ReferenceNextPiece(text, pos);
+        pos = piece.next;
+        const std::string_view line = LineText(piece.text);
+        const bool begin = IsBeginLine(line) && ReferenceBeginName(line).has_value();
+        const int count = BodyLineCount(line);
+        if (begin || IsEndMarker(line) || count >= 0) has_line[part] = true;
+        if (inside) {
+            if (IsEndMarker(line)) {
+                inside = false;
+                end_seen = true;
+                short_open = false;
+            } else if (count >= 0) {
+                if (short_open) after_short[part] = true;
+                if (count < 45) short_open = true;
+            }
+            continue;
+        }
+        if (full_body_line(line)) (end_seen ? after_end : before_begin)[part] = true;
+        if (!IsBeginLine(line)) continue;
+        begin_seen = begin_seen || begin;
+        // A begin line is read whole; its further pieces are not lines of their own.
+        std::string whole_line(piece.text);
+        if (piece.cut) {
+            const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
+            whole_line.append(text.substr(pos, end.end - pos));
+            pos = end.next;
+        }
+        if (whole_line.size() > kLongestBeginLine) continue;
+        inside = ReferenceBeginName(LineText(whole_line)).has_value();
+    }
+    std::vector<std::string> warnings;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::string lead = "Warning : " + names[part] + ": ";
+        if (before_begin[part]) {
+            warnings.push_back(lead + (begin_seen ? "body lines before the begin line; the parts "
+                                                    "may be out of order."
+                                                  : "body lines but no begin line; the first part "
+                                                    "may be missing."));
+        }
+        if (after_short[part]) {
+            warnings.push_back(lead +
+                               "body lines after a short body line; a part may be "
+                               "missing or out of order.");
+        }
+        if (!has_line[part]) {
+            warnings.push_back(lead +
+                               "no begin, body or end line; it may not be one of the "
+                               "parts.");
+        }
+        if (after_end[part]) {
+            warnings.push_back(lead +
+                               "body lines after the end line; the parts may be out of "
+                               "order.");
+        }
+    }
+    return warnings;
+}
+
 }  // namespace tavrel::fuzz

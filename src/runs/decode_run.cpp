@@ -171,6 +171,8 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
         codec.decode_lines(text.data(), text.size(), most,
                            reinterpret_cast<unsigned char*>(m_output.Tail()), &consumed);
     m_output.Advance(done * kBlockBytes);
+    if (m_observer && done > 0)
+        m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, consumed));
     reader.Advance(consumed);
     return static_cast<std::int64_t>(done);
 }
@@ -208,8 +210,12 @@ int DecodeRun::RunDecode() {
                 }
             }
             std::string_view piece;
+            const std::uint64_t line_start = reader.Offset();
             if (!reader.ReadLine(piece)) break;
             ++lines;
+            if (m_observer && !m_beginLine.active) {
+                m_observer->OnLine(line_start, LineText(piece), m_inside);
+            }
             if (!TakeLine(reader, piece)) {
                 stopped = true;
                 break;

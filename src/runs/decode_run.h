@@ -10,6 +10,7 @@
 #include "codec/base64_codec.h"
 #include "codec/uu_format.h"
 #include "platform/file.h"
+#include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
@@ -41,6 +42,9 @@ class DecodeRun {
     int RunDecode();
 
     const RunResult& Result() const { return m_result; }
+
+    // Tells `observer` (null: nobody) where each line starts and what it holds, as it is taken.
+    void SetLineObserver(DecodeLineObserver* observer) { m_observer = observer; }
 
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
@@ -85,6 +89,7 @@ class DecodeRun {
     Base64Decoder m_base64Decoder;
     const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;
+    DecodeLineObserver* m_observer = nullptr;
 };
 
 }  // namespace tavrel

@@ -20,16 +20,28 @@ std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
     return std::nullopt;
 }
 
-std::string EncodeOutputName(const std::string& source_path, int part_number) {
+std::string EncodeOutputName(const std::string& source_path, int part_number,
+                             std::int64_t last_part) {
     std::string stem = platform::FileNameOf(source_path);
     const std::size_t leading = stem.find_first_not_of('.');
     const std::size_t dot = stem.find_last_of('.');
     if (leading != std::string::npos && dot != std::string::npos && dot > leading) stem.resize(dot);
     if (part_number > 0) {
-        if (part_number < 10) stem += '0';
-        stem += std::to_string(part_number);
+        const std::string number = std::to_string(part_number);
+        const std::size_t width = std::max<std::size_t>(2, std::to_string(last_part).size());
+        if (number.size() < width) stem.append(width - number.size(), '0');
+        stem += number;
     }
     return stem + ".uue";
+}
+
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb) {
+    if (part_size_kb <= 0) return 0;
+    const std::uint64_t per_part = static_cast<std::uint64_t>(part_size_kb) * 1024 / kBodyLineBytes;
+    // Each part holds per_part lines, the begin line counted in the first; the end lines are
+    // not counted (they follow the last body line in its part).
+    const std::uint64_t lines = 1 + (input_size + kBlockBytes - 1) / kBlockBytes;
+    return static_cast<std::int64_t>((lines + per_part - 1) / per_part);
 }
 
 EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
@@ -107,7 +119,10 @@ bool EncodeRun::FinishOutput() {
 bool EncodeRun::OpenNextPart() {
     if (m_partNumber > 0 && !FinishOutput()) return false;
     ++m_partNumber;
-    return OpenOutput(EncodeOutputName(m_sourcePath, m_partNumber));
+    // The set's size comes from the input's size. An input of unknown size (a pipe, whose
+    // size reads as 0) counts as one part, so its numbers get the two digits of the minimum.
+    return OpenOutput(
+        EncodeOutputName(m_sourcePath, m_partNumber, EncodePartCount(m_inputSize, m_partSizeKB)));
 }
 
 const RunResult& EncodeRun::RunEncode() {

@@ -29,9 +29,17 @@ inline constexpr std::int64_t kMaxPartSizeKB = 2097151;
 std::optional<std::string> CheckPartSize(std::int64_t part_size_kb);
 
 // The output name for a source path: its file name less the extension, then the part number
-// (at least two digits) when part_number > 0, then ".uue". The extension is the last full
-// stop and what follows it, except that full stops leading the name are part of the name.
-std::string EncodeOutputName(const std::string& source_path, int part_number);
+// when part_number > 0, then ".uue". The number has leading zeros up to at least two digits,
+// and up to as many as `last_part` has, so that the names of a set sort in order. The
+// extension is the last full stop and what follows it, except that full stops leading the
+// name are part of the name.
+std::string EncodeOutputName(const std::string& source_path, int part_number,
+                             std::int64_t last_part = 0);
+
+// How many part files Encode Multipart cuts from an input of `input_size` bytes: the begin
+// line and the body lines, so many to a part, the end lines going with the last body line.
+// 0 when `part_size_kb` is 0 (one output, no number).
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb);
 
 class EncodeRun {
   public:

@@ -9,6 +9,7 @@
 #include "platform/output_file.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "runs/join_checks.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
 
@@ -98,12 +99,21 @@ bool FileJobs::Report(const RunResult& result) {
 }
 
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                      std::vector<platform::FileIdentity> protect, const RunOptions& options) {
+                      std::vector<platform::FileIdentity> protect, const RunOptions& options,
+                      JoinChecks* checks) {
     std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
+    run.SetLineObserver(checks);
     run.RunDecode();
     progress.reset();
-    return Report(run.Result());
+    bool warned = false;
+    if (checks) {
+        for (std::string& warning : checks->Warnings(run.Result())) {
+            m_log.AddLogLine(std::move(warning));
+            warned = true;
+        }
+    }
+    return Report(run.Result()) && !warned;
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
@@ -173,11 +183,16 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
             return false;
         }
     }
+    if (auto twice = joined.RepeatedPart()) {
+        m_host.ShowError(*twice);
+        return false;
+    }
     RunOptions options;
     if (!StartCommand(options)) return false;
     options.keep_section_on_read_error = false;
-    const bool complete =
-        Decode(joined, joined.Size(), OutputFolderFor(parts.front()), joined.Identities(), options);
+    JoinChecks checks(joined);
+    const bool complete = Decode(joined, joined.Size(), OutputFolderFor(parts.front()),
+                                 joined.Identities(), options, &checks);
     EndCommand();
     return complete;
 }

@@ -20,6 +20,8 @@
 
 namespace tavrel {
 
+class JoinChecks;
+
 enum class RunKind { kDecode, kEncode };
 
 // What a front end gives the jobs: a progress for each run, and a way to show a failure.
@@ -60,8 +62,9 @@ class FileJobs {
     bool DecodeFiles(const std::vector<std::string>& paths);
     // `part_size_kb` has passed CheckPartSize (0: one output per file).
     bool EncodeFiles(const std::vector<std::string>& paths, int part_size_kb);
-    // The parts, in the order given, decoded as one text. A part that can't be opened stops
-    // the job before anything is decoded.
+    // The parts, in the order given, decoded as one text. A part that can't be opened, or that
+    // is given twice, stops the job before anything is decoded. Signs of parts out of order,
+    // missing or foreign add warnings to the log and make the job incomplete.
     bool DecodeParts(const std::vector<std::string>& parts);
 
     JobOptions& Options() { return m_options; }
@@ -74,8 +77,10 @@ class FileJobs {
     bool StartCommand(RunOptions& options);
     void EndCommand();
     std::string OutputFolderFor(const std::string& input) const;
+    // `checks` (null: none) watch the lines; their warnings make the job incomplete.
     bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                std::vector<platform::FileIdentity> protect, const RunOptions& options);
+                std::vector<platform::FileIdentity> protect, const RunOptions& options,
+                JoinChecks* checks = nullptr);
     bool Report(const RunResult& result);
 
     LogSink& m_log;

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -126,6 +129,135 @@ TEST(Cli, AMissingPartStopsTheJoinAndNothingIsDecoded) {
     EXPECT_EQ(1, got.status);
     EXPECT_EQ("tavrel-cli: gone.uue: No such file or directory\n", got.err);
     EXPECT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
+}
+
+TEST(Cli, ChecksOfTheJoinSetTheExitStatus) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 13));
+    Cli(dir, "encode --part-size 1 photo.jpg");
+    ::mkdir((dir / "out").c_str(), 0755);
+    struct Row {
+        const char* args;
+        int status;
+        std::string out, err;
+    };
+    const std::string decoding = "Decoding photo01.uue\nDecoding photo02.uue\n";
+    for (const Row& row :
+         {Row{"photo02.uue photo01.uue photo03.uue", 1,
+              "Decoding photo02.uue\nDecoding photo01.uue\nDecoding photo03.uue\nCreated file "
+              ":photo.jpg\nWarning : photo02.uue: body lines before the begin line; the parts "
+              "may be out of order.\n",
+              ""},
+          Row{"photo01.uue photo02.uue ./photo02.uue photo03.uue", 1,
+              decoding + "Decoding photo02.uue\nDecoding photo03.uue\n",
+              "tavrel-cli: ./photo02.uue: is the same file as photo02.uue; each part is read "
+              "once\n"}}) {
+        const CliResult got =
+            Cli(dir, std::string("decode-multipart --output-dir out ") + row.args);
+        EXPECT_EQ(row.status, got.status) << row.args;
+        EXPECT_EQ(row.out, got.out) << row.args;
+        EXPECT_EQ(row.err, got.err) << row.args;
+    }
+}
+
+// The set of the report that asked for names that sort: 1,500,000 bytes in 10 K parts.
+TEST(Cli, ALargeSetIsNamedSoThatTheShellsOrderIsItsOwn) {
+    TempDir dir;
+    const std::string data = RandomBytes(1500000, 14);
+    WriteFile(dir / "photo.jpg", data);
+    const CliResult encoded = Cli(dir, "encode --part-size 10 photo.jpg");
+    ASSERT_EQ(0, encoded.status);
+    std::string created;
+    for (int n = 1; n <= 203; ++n) {
+        const std::string number = std::to_string(n);
+        created += "Created file : photo" + std::string(3 - number.size(), '0') + number + ".uue\n";
+    }
+    EXPECT_EQ("Encoding photo.jpg\n" + created, encoded.out);
+    ::unlink((dir / "photo.jpg").c_str());
+
+    // The parts as the shell lists them, in plain byte order.
+    const CliResult joined = Cli(dir, "decode-multipart photo*.uue");
+    EXPECT_EQ(0, joined.status);
+    EXPECT_EQ(0u, joined.out.find("Decoding photo001.uue\nDecoding photo002.uue\n"));
+    EXPECT_NE(std::string::npos,
+              joined.out.find("Decoding photo203.uue\nCreated file :photo.jpg\n"));
+    EXPECT_EQ(std::string::npos, joined.out.find("Warning"));
+    EXPECT_EQ(data, ReadFile(dir / "photo.jpg"));
+    ::unlink((dir / "photo.jpg").c_str());
+
+    // Named with two digits, the shell puts photo100 to photo109 after photo10, and so on:
+    // 913,425 bytes of the file come out of the parts up to photo203's end line, and the
+    // parts listed after it are reported.
+    for (int n = 1; n <= 99; ++n) {
+        const std::string number = std::to_string(n);
+        const std::string two =
+            std::string(2 - std::min<std::size_t>(2, number.size()), '0') + number;
+        ASSERT_EQ(0, ::rename((dir / ("photo0" + two + ".uue")).c_str(),
+                              (dir / ("photo" + two + ".uue")).c_str()));
+    }
+    const CliResult shuffled = Cli(dir, "decode-multipart photo*.uue");
+    EXPECT_EQ(1, shuffled.status);
+    EXPECT_EQ(913425u, ReadFile(dir / "photo.jpg").size());
+    std::string warnings;
+    for (int n = 21; n <= 99; ++n) {
+        warnings += "Warning : photo" + std::to_string(n) +
+                    ".uue: body lines after the end line; the parts may be out of order.\n";
+    }
+    EXPECT_NE(std::string::npos, shuffled.out.find("Created file :photo.jpg\n" + warnings));
+}
+
+// The join reads the parts where they lie: it writes nothing beside them, and no file larger
+// than its output anywhere (no copy of the joined text).
+TEST(Cli, TheJoinWorksFromAReadOnlyFolderAndWritesOnlyItsOutput) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // for a command run as another user, below
+    ASSERT_EQ(0, ::mkdir((dir / "parts").c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((dir / "out").c_str(), 0755));
+    ::chmod((dir / "out").c_str(), 0777);
+    const std::string data = RandomBytes(128 * 1024, 15);
+    WriteFile(dir / "parts/photo.jpg", data);
+    ASSERT_EQ(0, Cli(dir, "encode --part-size 16 parts/photo.jpg").status);
+    ::unlink((dir / "parts/photo.jpg").c_str());
+    std::string parts;
+    std::string before;
+    for (int n = 1; n <= 12; ++n) {
+        const std::string part =
+            "parts/photo" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".uue";
+        parts += " " + part;
+        before += ReadFile(dir / part);
+    }
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "parts"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> listed = listing();
+    ASSERT_EQ(12u, listed.size());
+    ASSERT_EQ(0, ::chmod((dir / "parts").c_str(), 0555));
+
+    // Root writes into any folder, so the command runs as an ordinary user then. No file may
+    // grow past the output's size (the limit is in blocks of 512 bytes).
+    const std::string run =
+        "cd " + ShellQuote(dir.path()) + " && ulimit -f " + std::to_string(data.size() / 512) +
+        " && " + (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+        ShellQuote(TAVREL_CLI_PATH) + " decode-multipart ";
+    const auto joined = testing::RunCommand(run + "--output-dir out" + parts + " 2>&1");
+    EXPECT_EQ(0, joined.status) << joined.out;
+    EXPECT_EQ(data, ReadFile(dir / "out/photo.jpg"));
+
+    // Beside the first part, the output can't be created, and nothing else happens.
+    const auto beside = testing::RunCommand(run + parts.substr(1) + " 2>&1");
+    EXPECT_EQ(1, beside.status);
+    EXPECT_NE(std::string::npos,
+              beside.out.find("tavrel-cli: parts/photo.jpg: Permission denied\n"))
+        << beside.out;
+
+    std::string after;
+    for (const std::string& name : listed) after += ReadFile(dir / ("parts/" + name));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(listed, listing());
 }
 
 TEST(Cli, UsageErrors) {
