@@ -47,25 +47,34 @@ class LinesLog final : public LogSink {
     std::vector<std::string> lines;
 };
 
-// The log of a run that finished `outputs`: a "Created file :" line for each, in order, and
-// after the last a warning when it was cut short; the notice when there was no section.
+// The log of a run that finished `outputs`: a "Created file :" line for each, in order, each
+// incomplete one followed by its warning (and the last one too when `last_cut`); the notice
+// when there was no section.
 void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOutput>& outputs,
-              bool last_incomplete, bool failed_early) {
+              bool last_cut, bool failed_early) {
     std::size_t at = 0;
-    for (const ReferenceOutput& output : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const ReferenceOutput& output = outputs[i];
         FUZZ_CHECK(at < log.size() && log[at] == texts::kDecodeCreated + output.name);
         ++at;
-    }
-    if (last_incomplete) {
-        FUZZ_CHECK(at < log.size() && StartsWith(log[at], texts::kWarning));
-        FUZZ_CHECK(log[at].find(outputs.back().name + " is incomplete") != std::string::npos);
-        ++at;
+        if (!output.complete || (last_cut && i + 1 == outputs.size())) {
+            FUZZ_CHECK(at < log.size() && StartsWith(log[at], texts::kWarning));
+            FUZZ_CHECK(log[at].find(output.name + " is incomplete") != std::string::npos);
+            ++at;
+        }
     }
     if (outputs.empty() && !failed_early) {
         FUZZ_CHECK(at < log.size() && log[at] == texts::kNotUuencoded);
         ++at;
     }
     FUZZ_CHECK(at == log.size());
+}
+
+bool AnyIncomplete(const std::vector<ReferenceOutput>& outputs) {
+    for (const ReferenceOutput& output : outputs) {
+        if (!output.complete) return true;
+    }
+    return false;
 }
 
 // What a run that was not cancelled must have done.
@@ -87,9 +96,8 @@ void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
         FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
-    const bool last_incomplete = !ref.outputs.empty() && !ref.outputs.back().complete;
-    FUZZ_CHECK(result.incomplete == last_incomplete);
-    CheckLog(log, ref.outputs, last_incomplete, ref.name_too_long || read_fails);
+    FUZZ_CHECK(result.incomplete == AnyIncomplete(ref.outputs));
+    CheckLog(log, ref.outputs, false, ref.name_too_long || read_fails);
     if (!ref.outputs.empty()) {
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + ref.outputs.back().name);
     } else if (ref.name_too_long || read_fails) {
@@ -101,30 +109,45 @@ void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
 }
 
 // A cancelled run finishes a prefix of the reference's outputs; only the last may be cut
-// short, and then it says so.
+// short beyond what the reference says, and then it says so (under a name of its own when an
+// earlier output has its name).
 void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
                     const ReferenceDecode& ref, const std::string& out) {
     const RunResult& result = run.Result();
     FUZZ_CHECK(!result.error);
     FUZZ_CHECK(result.created.size() <= ref.outputs.size());
-    std::map<std::string, std::string> expected;
-    for (std::size_t i = 0; i < result.created.size(); ++i) {
-        FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
-        expected[ref.outputs[i].name] = ref.outputs[i].bytes;
+    std::vector<ReferenceOutput> finished(ref.outputs.begin(),
+                                          ref.outputs.begin() + result.created.size());
+    bool last_cut = false;
+    if (!finished.empty()) {
+        ReferenceOutput& last = finished.back();
+        const std::string made = result.created.back().substr(out.size() + 1);
+        if (made != last.name) {
+            // Kept beside an earlier output of its name: it was cut short by the Cancel.
+            FUZZ_CHECK(last.complete && StartsWith(made, last.name + ".incomplete"));
+            last.name = made;
+            last_cut = true;
+        } else if (last.complete) {
+            last_cut = !log.empty() && StartsWith(log.back(), texts::kWarning) &&
+                       log.back().find(last.name + " is incomplete") != std::string::npos &&
+                       log.size() >= 2 && log[log.size() - 2] == texts::kDecodeCreated + last.name;
+        }
     }
-    const std::vector<ReferenceOutput> finished(ref.outputs.begin(),
-                                                ref.outputs.begin() + result.created.size());
-    CheckLog(log, finished, result.incomplete, false);
+    std::map<std::string, std::string> expected;
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        FUZZ_CHECK(result.created[i] == out + "/" + finished[i].name);
+        expected[finished[i].name] = finished[i].bytes;
+    }
+    CheckLog(log, finished, last_cut, false);
     if (!finished.empty()) {
         const ReferenceOutput& last = finished.back();
-        if (!result.incomplete) {
-            FUZZ_CHECK(last.complete);
-        } else {
+        if (last_cut) {
             const auto found = ListFolder(out);
             const auto it = found.find(last.name);
             FUZZ_CHECK(it != found.end() && StartsWith(last.bytes, it->second));
             expected[last.name] = it->second;
         }
+        FUZZ_CHECK(result.incomplete == (last_cut || AnyIncomplete(finished)));
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + last.name);
     } else {
         FUZZ_CHECK(run.m_message == texts::kNotUuencoded);

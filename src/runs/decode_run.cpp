@@ -154,6 +154,9 @@ std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size
         m_base64Codec->decode_lines(text.data(), text.size(), most,
                                     reinterpret_cast<unsigned char*>(m_output.Tail()));
     m_output.Advance(done.written);
+    if (m_observer && done.lines > 0) {
+        m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, done.consumed));
+    }
     reader.Advance(done.consumed);
     return static_cast<std::int64_t>(done.lines);
 }
@@ -214,7 +217,13 @@ int DecodeRun::RunDecode() {
             if (!reader.ReadLine(piece)) break;
             ++lines;
             if (m_observer && !m_beginLine.active) {
-                m_observer->OnLine(line_start, LineText(piece), m_inside);
+                if (m_inside && m_base64) {
+                    // Every line of a base64 section is one of the text's own.
+                    const std::string_view line = LineText(piece);
+                    if (!line.empty()) m_observer->OnFullBodyLines(line_start, line);
+                } else {
+                    m_observer->OnLine(line_start, LineText(piece), m_inside);
+                }
             }
             if (!TakeLine(reader, piece)) {
                 stopped = true;

@@ -35,9 +35,9 @@ std::string EncodeOutputName(const std::string& source_path, int part_number,
     return stem + ".uue";
 }
 
-std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb) {
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb, std::size_t line_bytes) {
     if (part_size_kb <= 0) return 0;
-    const std::uint64_t per_part = static_cast<std::uint64_t>(part_size_kb) * 1024 / kBodyLineBytes;
+    const std::uint64_t per_part = static_cast<std::uint64_t>(part_size_kb) * 1024 / line_bytes;
     // Each part holds per_part lines, the begin line counted in the first; the end lines are
     // not counted (they follow the last body line in its part).
     const std::uint64_t lines = 1 + (input_size + kBlockBytes - 1) / kBlockBytes;
@@ -122,7 +122,8 @@ bool EncodeRun::OpenNextPart() {
     // The set's size comes from the input's size. An input of unknown size (a pipe, whose
     // size reads as 0) counts as one part, so its numbers get the two digits of the minimum.
     return OpenOutput(
-        EncodeOutputName(m_sourcePath, m_partNumber, EncodePartCount(m_inputSize, m_partSizeKB)));
+        EncodeOutputName(m_sourcePath, m_partNumber, EncodePartCount(m_inputSize, m_partSizeKB,
+                                         m_base64 ? kBase64LineBytes : kBodyLineBytes)));
 }
 
 const RunResult& EncodeRun::RunEncode() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/uu_format.h"
 #include "platform/file.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
@@ -39,7 +40,9 @@ std::string EncodeOutputName(const std::string& source_path, int part_number,
 // How many part files Encode Multipart cuts from an input of `input_size` bytes: the begin
 // line and the body lines, so many to a part, the end lines going with the last body line.
 // 0 when `part_size_kb` is 0 (one output, no number).
-std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb);
+// `line_bytes` is a full line's size in the text's form (62 classic, 61 base64).
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb,
+                             std::size_t line_bytes = kBodyLineBytes);
 
 class EncodeRun {
   public:

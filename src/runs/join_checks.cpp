@@ -30,7 +30,7 @@ JoinChecks::JoinChecks(const PartsSource& parts)
 void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside) {
     const std::size_t part = m_parts.PartAt(offset);
     m_lastPartSeen = part;
-    const bool begin = IsBeginLine(line) && BeginLineName(line).has_value();
+    const bool begin = ParseBeginLine(line).has_value();
     const bool end = IsEndMarker(line);
     const int count = BodyLineCount(line);
     if (begin || end || count >= 0) m_hasFormatLine[part] = true;
