@@ -141,7 +141,8 @@ void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
     CheckLog(log, finished, last_cut, false);
     if (!finished.empty()) {
         const ReferenceOutput& last = finished.back();
-        if (last_cut) {
+        if (last_cut || !last.complete) {
+            // Cancelled while it was decoded: what it holds is where the run stopped.
             const auto found = ListFolder(out);
             const auto it = found.find(last.name);
             FUZZ_CHECK(it != found.end() && StartsWith(last.bytes, it->second));
