@@ -47,6 +47,7 @@ int RunJob(const CommonOptions& options, Job job) {
     job_options.dash_is_stdin = true;
     job_options.output_path = options.output;
     job_options.begin_name = options.name;
+    job_options.base64 = options.base64;
     FileJobs jobs(terminal, host, job_options);
     const bool complete = job(jobs);
     if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {

@@ -20,6 +20,7 @@ struct CommonOptions {
     bool quiet = false;                     // no log lines; errors are still written
     std::optional<std::string> output;      // -o: the one output ("-": standard output)
     std::optional<std::string> name;        // --name: the begin line's name (encode)
+    bool base64 = false;                    // --base64: base64 sections (encode)
 };
 
 // Each returns kExitOk when every file was done completely, else kExitFailed.

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string part_size_text = "0";
     std::string name;
+    bool base64 = false;
 
     auto* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     encode->add_option("--name", name,
                        "The name the begin line states (default: the file's name; needed for "
                        "standard input)");
+    encode->add_flag("--base64", base64,
+                     "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
     encode->add_option("FILE", files, "Files to encode");
 
     auto* multipart = app.add_subcommand("decode-multipart",
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     if (files.empty())
         return UsageError(command == multipart ? "PART is required" : "FILE is required");
     if (encode->count("--name") > 0) common.name = name;
+    common.base64 = base64;
 
     InstallStopSignals();
     if (*decode) return DecodeFiles(files, common);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cinttypes>
 
+#include "platform/display.h"
+
 namespace tavrel::cli {
 
 namespace {
@@ -112,7 +114,9 @@ void Terminal::Draw(const std::string& text) {
 void Terminal::AddLogLine(std::string line) {
     if (!m_log) return;
     ClearLine();
-    line += '\n';
+    // Names from texts may hold control characters: shown escaped, they can't drive the
+    // terminal or forge a line of the log.
+    line = platform::EscapeControlChars(line) + '\n';
     errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), m_log) != line.size() || std::fflush(m_log) != 0) {
         if (m_writeErrno == 0) m_writeErrno = errno != 0 ? errno : EIO;
@@ -121,7 +125,7 @@ void Terminal::AddLogLine(std::string line) {
 
 void Terminal::Error(const std::string& text) {
     ClearLine();
-    std::fprintf(stderr, "tavrel-cli: %s\n", text.c_str());
+    std::fprintf(stderr, "tavrel-cli: %s\n", platform::EscapeControlChars(text).c_str());
     std::fflush(stderr);
 }
 

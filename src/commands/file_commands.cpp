@@ -8,11 +8,20 @@
 
 namespace platform = tavrel::platform;
 
+namespace {
+// The window opens only regular files, and never waits on one (a FIFO would freeze it).
+tavrel::JobOptions WindowJobOptions() {
+    tavrel::JobOptions options;
+    options.regular_inputs_only = true;
+    return options;
+}
+}  // namespace
+
 FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* window)
     : m_doc(doc),
       m_dialogs(dialogs),
       m_host(window, [this](const std::string& text) { m_dialogs.ShowMessage(text); }),
-      m_jobs(doc, m_host) {}
+      m_jobs(doc, m_host, WindowJobOptions()) {}
 
 void FileCommands::OnDecode() {
     m_jobs.DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));

@@ -8,12 +8,17 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/display.h"
+
 namespace {
 // Lines are drawn this far from the left edge of the log.
 constexpr int kLeftMargin = 1;
 
+// A log line as drawn: control characters in names from texts are shown escaped ("\033"),
+// never acted on.
 QString LineText(const std::string& line) {
-    return QFile::decodeName(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    const std::string shown = tavrel::platform::EscapeControlChars(line);
+    return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 }  // namespace
 

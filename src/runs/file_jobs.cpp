@@ -52,7 +52,8 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         file = platform::File::FromDescriptor(STDIN_FILENO, "-", false);
         return true;
     }
-    if (auto error = platform::File::OpenRead(path, file)) {
+    if (auto error = m_options.regular_inputs_only ? platform::File::OpenRegular(path, file)
+                                                   : platform::File::OpenRead(path, file)) {
         m_host.ShowError(RunError{FileAction::kOpen, *error});
         return false;
     }
@@ -163,7 +164,12 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
                       OutputFolderFor(path), platform::ProtectedIdentities(input), options);
-        run.SetBeginLine(name, path == "-" ? DefaultMode() : 0644);
+        // The begin line states the source's own permission bits, so that a private file stays
+        // private wherever the text is decoded.
+        const bool standard_input = m_options.dash_is_stdin && path == "-";
+        run.SetBeginLine(
+            name, standard_input ? DefaultMode() : input.PermissionBits().value_or(DefaultMode()));
+        run.SetBase64(m_options.base64);
         run.RunEncode();
         progress.reset();
         complete &= Report(run.Result());

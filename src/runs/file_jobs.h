@@ -51,6 +51,11 @@ struct JobOptions {
     // The name an encode states in its begin line (default: the input's file name; needed for
     // standard input).
     std::optional<std::string> begin_name;
+    // Encode writes base64 sections ("begin-base64" ... "====") instead of the classic form.
+    bool base64 = false;
+    // Inputs must be regular files, opened without ever blocking (the window: a FIFO chosen in
+    // a file chooser must not freeze it).
+    bool regular_inputs_only = false;
     RunOptions run;
 };
 

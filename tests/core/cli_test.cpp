@@ -461,3 +461,23 @@ TEST(Cli, OneOutputTakesTheFirstSectionOnly) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, NamesAreShownWithTheirControlCharactersEscaped) {
+    TempDir dir;
+    const std::string name = "evil\033]0;owned\007name";
+    WriteFile(dir / "in.uue", testing::ReferenceText(name, "abc"));
+    const CliResult got = Cli(dir, "decode in.uue");
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("Decoding in.uue\nCreated file :evil\\033]0;owned\\aname\n", got.out);
+    EXPECT_EQ("abc", ReadFile(dir / name));  // created under its real bytes
+    // Errors too.
+    WriteFile(dir / "x\033[2J", "data");
+    const CliResult missing = Cli(dir, "decode 'gone\033[2J'");
+    EXPECT_EQ("tavrel-cli: gone\\033[2J: No such file or directory\n", missing.err);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -3,7 +3,10 @@
 #include "runs/file_jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "test_support.h"
 
@@ -94,6 +97,73 @@ TEST(FileJobs, ANameWithALineBreakIsNotEncoded) {
         ::unlink((dir / name).c_str());
         EXPECT_TRUE(dir.List().empty());
     }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+TEST(FileJobs, OutputsTakeTheBeginLinesPermissionBitsLessTheUmask) {
+    struct Row {
+        const char* mode;
+        unsigned bits;  // before the umask
+    };
+    for (const Row& row : {Row{"600", 0600}, Row{"755", 0755}, Row{"4755", 0755}, Row{"7777", 0777},
+                           Row{"0444", 0444}}) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", ReferenceText("out.bin", "abc", "\n", row.mode));
+        Jobs run;
+        EXPECT_TRUE(run.jobs.DecodeFiles({dir / "in.uue"})) << row.mode;
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((dir / "out.bin").c_str(), &st)) << row.mode;
+        // Never set-ID or sticky bits, never more open than the user's umask allows.
+        EXPECT_EQ(row.bits & ~CurrentUmask(), st.st_mode & 07777u) << row.mode;
+    }
+    // A mode that is not octal digits makes no begin line at all.
+    TempDir dir;
+    WriteFile(dir / "in.uue", ReferenceText("out.bin", "abc", "\n", "64a"));
+    Jobs run;
+    EXPECT_FALSE(run.jobs.DecodeFiles({dir / "in.uue"}));
+    EXPECT_EQ((std::vector<std::string>{"in.uue"}), dir.List());
+}
+
+TEST(FileJobs, EncodeStatesTheSourcesOwnPermissionBits) {
+    for (const unsigned bits : {0600u, 0644u, 0755u, 04750u}) {
+        TempDir dir;
+        WriteFile(dir / "id_rsa", "secret");
+        ASSERT_EQ(0, ::chmod((dir / "id_rsa").c_str(), bits));
+        Jobs run;
+        EXPECT_TRUE(run.jobs.EncodeFiles({dir / "id_rsa"}, 0));
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", bits & 0777);
+        EXPECT_EQ(ReferenceText("id_rsa", "secret", "\n", mode), ReadFile(dir / "id_rsa.uue"));
+    }
+}
+
+TEST(FileJobs, AnIncompleteOutputNeverReplacesAFile) {
+    TempDir dir;
+    WriteFile(dir / "report.pdf", "the user's own report");
+    WriteFile(dir / "report.pdf.incomplete", "taken too");
+    const std::string text = ReferenceText("report.pdf", std::string(200, 'x'));
+    WriteFile(dir / "cut.uue", text.substr(0, text.size() - 10));  // no end line
+    Jobs run;
+    EXPECT_FALSE(run.jobs.DecodeFiles({dir / "cut.uue"}));
+    EXPECT_EQ("the user's own report", ReadFile(dir / "report.pdf"));
+    EXPECT_EQ("taken too", ReadFile(dir / "report.pdf.incomplete"));
+    EXPECT_EQ(std::string(180, 'x'), ReadFile(dir / "report.pdf.incomplete.1"));
+    EXPECT_EQ(run.log.lines,
+              (std::vector<std::string>{
+                  "Decoding " + (dir / "cut.uue"), "Created file :report.pdf.incomplete.1",
+                  "Warning : the text ended before its end line; report.pdf.incomplete.1 is "
+                  "incomplete; the existing report.pdf was left as it is."}));
 }
 
 }  // namespace
