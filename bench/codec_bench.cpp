@@ -1,6 +1,8 @@
-// Every line codec path this machine supports, against memcpy, on a buffer that stays in the
-// caches (64 KiB) and one that does not (64 MiB). Bytes per second count the input: the
-// file's bytes for encode, the text's characters (line ends included) for decode.
+// Every line codec path this machine supports, classic and base64, against memcpy, on a buffer
+// that stays in the caches (64 KiB) and one that does not (64 MiB). Bytes per second count the
+// input: the file's bytes for encode, the text's characters (line ends included) for decode.
+// The base64 decode runs on GNU's full lines (LF and CR LF) and on 76-character lines, which
+// take the paths' search for the line end.
 //
 // Every buffer starts on a page boundary: glibc's memcpy of a few KiB and more uses a string
 // instruction that runs at a twentieth of its speed on this processor when source and
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/base64_codec.h"
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
 #include "platform/page_buffer.h"
@@ -95,6 +98,53 @@ void Decode(benchmark::State& state, const tavrel::LineCodec* codec, std::size_t
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+void Base64Encode(benchmark::State& state, const tavrel::Base64Codec* codec, std::size_t size) {
+    const std::size_t blocks = size / tavrel::kBase64BlockBytes;
+    const Buffer src = RandomBytes(blocks * tavrel::kBase64BlockBytes);
+    const Buffer dst = Touched(blocks * tavrel::kBase64LineBytes);
+    for (auto _ : state) {
+        codec->encode_blocks(Bytes(src), blocks, dst.data());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+
+// `chars` characters a line (a multiple of 4), then "\n" or "\r\n".
+void Base64Decode(benchmark::State& state, const tavrel::Base64Codec* codec, std::size_t size,
+                  std::size_t chars, bool crlf) {
+    const std::size_t line_size = chars + (crlf ? 2 : 1);
+    const std::size_t lines = size / line_size;
+    const std::size_t line_bytes = chars / 4 * 3;
+    // Encode the bytes as one stream of full lines, then cut its characters into lines of
+    // `chars`.
+    const Buffer bytes = RandomBytes(lines * line_bytes);
+    const std::size_t blocks = bytes.size() / tavrel::kBase64BlockBytes + 1;
+    const Buffer encoded(tavrel::Base64BodySize(blocks * tavrel::kBase64BlockBytes));
+    tavrel::EncodeBase64Body(tavrel::ScalarBase64Codec(), Bytes(bytes), bytes.size(),
+                             encoded.data());
+    const Buffer text(lines * line_size);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < lines; ++i) {
+        char* line = text.data() + i * line_size;
+        for (std::size_t k = 0; k < chars; ++from) {
+            if (encoded.data()[from] != '\n') line[k++] = encoded.data()[from];
+        }
+        if (crlf) line[chars] = '\r';
+        line[line_size - 1] = '\n';
+    }
+    const Buffer dst = Touched(lines * line_bytes);
+    auto* out = reinterpret_cast<unsigned char*>(dst.data());
+    for (auto _ : state) {
+        const tavrel::Base64LinesDone done =
+            codec->decode_lines(text.data(), text.size(), lines, out);
+        if (done.lines != lines) state.SkipWithError("a line was not decoded");
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void Memcpy(benchmark::State& state, std::size_t size) {
     const Buffer src = RandomBytes(size);
     const Buffer dst = Touched(size);
@@ -127,6 +177,14 @@ int main(int argc, char** argv) {
             Register("encode/" + name + at, Encode, codec, size);
             Register("decode_lf/" + name + at, Decode, codec, size, false);
             Register("decode_crlf/" + name + at, Decode, codec, size, true);
+        }
+        for (const tavrel::Base64Codec* codec : tavrel::AllBase64Codecs()) {
+            if (!codec->supported()) continue;
+            const std::string name = codec->name;
+            Register("b64_encode/" + name + at, Base64Encode, codec, size);
+            Register("b64_decode_lf/" + name + at, Base64Decode, codec, size, 60, false);
+            Register("b64_decode_crlf/" + name + at, Base64Decode, codec, size, 60, true);
+            Register("b64_decode_76/" + name + at, Base64Decode, codec, size, 76, false);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,9 @@
 // The decode run over arbitrary bytes, read in pieces of random sizes with random chunk and
-// block sizes, sometimes with a read error or a Cancel part way. Outputs must appear only in
-// the output folder, under the names and with the bytes that the reference decode gives.
+// block sizes, sometimes with a read error or a Cancel part way, sometimes cut into part files
+// joined as Decode Multipart joins them, with the join's checks watching. Outputs must appear
+// only in the output folder, under the names and with the bytes that the reference decode
+// gives; a join's warnings must be those of the checks' reference.
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -10,6 +13,8 @@
 #include "fuzz_target.h"
 #include "reference_decode.h"
 #include "runs/decode_run.h"
+#include "runs/join_checks.h"
+#include "runs/part_join.h"
 #include "runs/run_options.h"
 #include "runs/texts.h"
 
@@ -42,25 +47,34 @@ class LinesLog final : public LogSink {
     std::vector<std::string> lines;
 };
 
-// The log of a run that finished `outputs`: a "Created file :" line for each, in order, and
-// after the last a warning when it was cut short; the notice when there was no section.
+// The log of a run that finished `outputs`: a "Created file :" line for each, in order, each
+// incomplete one followed by its warning (and the last one too when `last_cut`); the notice
+// when there was no section.
 void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOutput>& outputs,
-              bool last_incomplete, bool failed_early) {
+              bool last_cut, bool failed_early) {
     std::size_t at = 0;
-    for (const ReferenceOutput& output : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const ReferenceOutput& output = outputs[i];
         FUZZ_CHECK(at < log.size() && log[at] == texts::kDecodeCreated + output.name);
         ++at;
-    }
-    if (last_incomplete) {
-        FUZZ_CHECK(at < log.size() && StartsWith(log[at], texts::kWarning));
-        FUZZ_CHECK(log[at].find(outputs.back().name + " is incomplete") != std::string::npos);
-        ++at;
+        if (!output.complete || (last_cut && i + 1 == outputs.size())) {
+            FUZZ_CHECK(at < log.size() && StartsWith(log[at], texts::kWarning));
+            FUZZ_CHECK(log[at].find(output.name + " is incomplete") != std::string::npos);
+            ++at;
+        }
     }
     if (outputs.empty() && !failed_early) {
         FUZZ_CHECK(at < log.size() && log[at] == texts::kNotUuencoded);
         ++at;
     }
     FUZZ_CHECK(at == log.size());
+}
+
+bool AnyIncomplete(const std::vector<ReferenceOutput>& outputs) {
+    for (const ReferenceOutput& output : outputs) {
+        if (!output.complete) return true;
+    }
+    return false;
 }
 
 // What a run that was not cancelled must have done.
@@ -82,9 +96,8 @@ void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
         FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
-    const bool last_incomplete = !ref.outputs.empty() && !ref.outputs.back().complete;
-    FUZZ_CHECK(result.incomplete == last_incomplete);
-    CheckLog(log, ref.outputs, last_incomplete, ref.name_too_long || read_fails);
+    FUZZ_CHECK(result.incomplete == AnyIncomplete(ref.outputs));
+    CheckLog(log, ref.outputs, false, ref.name_too_long || read_fails);
     if (!ref.outputs.empty()) {
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + ref.outputs.back().name);
     } else if (ref.name_too_long || read_fails) {
@@ -96,30 +109,46 @@ void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
 }
 
 // A cancelled run finishes a prefix of the reference's outputs; only the last may be cut
-// short, and then it says so.
+// short beyond what the reference says, and then it says so (under a name of its own when an
+// earlier output has its name).
 void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
                     const ReferenceDecode& ref, const std::string& out) {
     const RunResult& result = run.Result();
     FUZZ_CHECK(!result.error);
     FUZZ_CHECK(result.created.size() <= ref.outputs.size());
-    std::map<std::string, std::string> expected;
-    for (std::size_t i = 0; i < result.created.size(); ++i) {
-        FUZZ_CHECK(result.created[i] == out + "/" + ref.outputs[i].name);
-        expected[ref.outputs[i].name] = ref.outputs[i].bytes;
+    std::vector<ReferenceOutput> finished(ref.outputs.begin(),
+                                          ref.outputs.begin() + result.created.size());
+    bool last_cut = false;
+    if (!finished.empty()) {
+        ReferenceOutput& last = finished.back();
+        const std::string made = result.created.back().substr(out.size() + 1);
+        if (made != last.name) {
+            // Kept beside an earlier output of its name: it was cut short by the Cancel.
+            FUZZ_CHECK(last.complete && StartsWith(made, last.name + ".incomplete"));
+            last.name = made;
+            last_cut = true;
+        } else if (last.complete) {
+            last_cut = !log.empty() && StartsWith(log.back(), texts::kWarning) &&
+                       log.back().find(last.name + " is incomplete") != std::string::npos &&
+                       log.size() >= 2 && log[log.size() - 2] == texts::kDecodeCreated + last.name;
+        }
     }
-    const std::vector<ReferenceOutput> finished(ref.outputs.begin(),
-                                                ref.outputs.begin() + result.created.size());
-    CheckLog(log, finished, result.incomplete, false);
+    std::map<std::string, std::string> expected;
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        FUZZ_CHECK(result.created[i] == out + "/" + finished[i].name);
+        expected[finished[i].name] = finished[i].bytes;
+    }
+    CheckLog(log, finished, last_cut, false);
     if (!finished.empty()) {
         const ReferenceOutput& last = finished.back();
-        if (!result.incomplete) {
-            FUZZ_CHECK(last.complete);
-        } else {
+        if (last_cut || !last.complete) {
+            // Cancelled while it was decoded: what it holds is where the run stopped.
             const auto found = ListFolder(out);
             const auto it = found.find(last.name);
             FUZZ_CHECK(it != found.end() && StartsWith(last.bytes, it->second));
             expected[last.name] = it->second;
         }
+        FUZZ_CHECK(result.incomplete == (last_cut || AnyIncomplete(finished)));
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + last.name);
     } else {
         FUZZ_CHECK(run.m_message == texts::kNotUuencoded);
@@ -140,14 +169,37 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     const bool read_fails = cancel_at == 0 && rng.Below(8) == 0;
     const std::size_t fail_at = read_fails ? rng.Below(size + 1) : size;
 
+    const bool join = !read_fails && rng.Below(4) == 0;
+
     ScratchFolder& scratch = ScratchFolder::Get();
     scratch.Clear();
     const std::string out = scratch.Sub("out");
     PieceSource source(text, rng, max_piece,
                        read_fails ? std::optional<std::size_t>(fail_at) : std::nullopt);
+    // For a join: the text cut at random places (some parts may be empty), one file a part.
+    std::vector<std::size_t> starts{0};
+    std::vector<std::string> names;
+    PartsSource joined;
+    if (join) {
+        for (std::uint64_t cuts = rng.Below(6); cuts > 0; --cuts)
+            starts.push_back(rng.Below(size + 1));
+        std::sort(starts.begin(), starts.end());
+        const std::string folder = scratch.Sub("parts");
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : size;
+            names.push_back("part" + std::to_string(i + 1));
+            const std::string path = folder + "/" + names.back();
+            WriteWholeFile(path, text.substr(starts[i], end - starts[i]));
+            FUZZ_CHECK(!joined.Add(path));
+        }
+    }
+    JoinChecks checks(joined);
     CancelAt progress(cancel_at);
     LinesLog log;
-    DecodeRun run(source, size, out, log, progress, {}, options);
+    DecodeRun run(join ? static_cast<platform::ByteSource&>(joined) : source, size, out, log,
+                  progress, join ? joined.Identities() : std::vector<platform::FileIdentity>{},
+                  options);
+    if (join) run.SetLineObserver(&checks);
     FUZZ_CHECK(run.RunDecode() == run.m_status);
 
     const ReferenceDecode ref = DecodeReference(text.substr(0, fail_at));
@@ -157,7 +209,15 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     } else {
         CheckComplete(run, log.lines, ref, read_fails, out);
     }
-    // Nothing may appear beside the output folder.
-    FUZZ_CHECK(ListFolder(scratch.Root()).size() == 1);
+    if (join) {
+        const std::vector<std::string> warnings = checks.Warnings(run.Result());
+        if (!run.Result().cancelled) {
+            FUZZ_CHECK(warnings == (run.Result().error
+                                        ? std::vector<std::string>{}
+                                        : ReferenceJoinWarnings(text, starts, names)));
+        }
+    }
+    // Nothing may appear beside the output folder (and the parts' folder of a join).
+    FUZZ_CHECK(ListFolder(scratch.Root()).size() == (join ? 2u : 1u));
     return 0;
 }

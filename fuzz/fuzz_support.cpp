@@ -109,6 +109,13 @@ std::map<std::string, std::string> ListFolder(const std::string& folder) {
     return entries;
 }
 
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    FUZZ_CHECK(fd >= 0);
+    FUZZ_CHECK(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
 ReferencePiece ReferenceNextPiece(std::string_view text, std::size_t pos) {
     std::size_t len = 0;
     while (pos + len < text.size() && len < 80 && text[pos + len] != '\n' &&

@@ -70,6 +70,9 @@ class ScratchFolder {
 // listed with the content "<not a regular file>", so that a comparison fails on it.
 std::map<std::string, std::string> ListFolder(const std::string& folder);
 
+// Writes `bytes` as the whole of the file at `path`.
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
 // One piece of a text as the decode run must read it: up to 80 characters, ended by a line
 // feed, by a carriage return (with a line feed right after it), by the 80-character limit or
 // by the end of the text.

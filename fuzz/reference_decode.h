@@ -22,4 +22,12 @@ struct ReferenceDecode {
 
 ReferenceDecode DecodeReference(std::string_view text);
 
+// The warnings the join's checks must give for `text` read as parts that start at `starts`
+// (the first at 0, in order; equal starts make empty parts) named `names`, after a run that
+// read the whole text. Taken one line at a time, by the checks' rules as stated, with the
+// same section state as DecodeReference.
+std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
+                                               const std::vector<std::size_t>& starts,
+                                               const std::vector<std::string>& names);
+
 }  // namespace tavrel::fuzz

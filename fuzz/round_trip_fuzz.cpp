@@ -1,6 +1,8 @@
 // Encode then decode, single or in parts of random sizes: the text must be exactly the one
 // the format's line functions give, cut into parts of the promised number of lines under the
-// promised names, and joining the parts and decoding them must give the bytes back.
+// promised names, and joining the parts and decoding them must give the bytes back, with no
+// warning from the join's checks.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fuzz_target.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "runs/join_checks.h"
 #include "runs/log_sink.h"
 #include "runs/part_join.h"
 
@@ -40,8 +43,13 @@ class LinesLog final : public LogSink {
     std::vector<std::string> lines;
 };
 
-std::string PartName(const std::string& stem, int number) {
-    return stem + (number < 10 ? "0" : "") + std::to_string(number) + ".uue";
+// Part `number` of a set of `count`: the number padded with zeros to the width of the count,
+// at least two digits.
+std::string PartName(const std::string& stem, std::size_t number, std::size_t count) {
+    std::string digits = std::to_string(number);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());
+    digits.insert(0, width - std::min(width, digits.size()), '0');
+    return stem + digits + ".uue";
 }
 
 // The whole text, as lines that each end in a line feed; the end lines are one entry.
@@ -110,7 +118,7 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> part_paths;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string name = part_kb == 0 ? std::string(source.stem) + ".uue"
-                                              : PartName(source.stem, static_cast<int>(i) + 1);
+                                              : PartName(source.stem, i + 1, parts.size());
         expected[name] = parts[i];
         part_paths.push_back(enc + "/" + name);
         FUZZ_CHECK(i < log.lines.size() && log.lines[i] == texts::kEncodeCreated + name);
@@ -141,8 +149,12 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     }
     LinesLog decode_log;
     DecodeRun decode(*text, text_size, dec, decode_log, progress, protect, options);
+    // The join's checks watch the parts go by; a set joined in its order gives them nothing.
+    JoinChecks checks(joined);
+    if (text == &joined) decode.SetLineObserver(&checks);
     FUZZ_CHECK(decode.RunDecode() == 2);
     FUZZ_CHECK(decode.Result().Complete());
+    FUZZ_CHECK(checks.Warnings(decode.Result()).empty());
     FUZZ_CHECK(decode_log.lines ==
                std::vector<std::string>{texts::kDecodeCreated + std::string(source.name)});
     FUZZ_CHECK(decode.m_message == texts::kDecodeCreated + std::string(source.name));

@@ -1,24 +1,37 @@
-# Shared by ./run and ./test: installs what is missing and builds.
-# Source it; it defines ensure_packages and configure_and_build.
+# Shared by ./run, ./test and the tools: installs what is missing and builds.
+# Source it; it defines ensure_packages, configure_and_build and build_programs.
 
-TAVREL_PACKAGES=(
+# What building and running the two programs needs, and no more (./run).
+TAVREL_RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev libx11-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-    clang libclang-rt-14-dev
+    qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libx11-dev libcli11-dev
+    # the window's own run-time needs: the Wayland platform plugin beside the X11 one that
+    # Qt's GUI library carries, and a font to draw its text with
+    qt6-wayland fonts-dejavu-core
+)
+
+# What the tests, the benchmarks, the fuzz targets, the pictures and the package add (./test).
+TAVREL_TEST_PACKAGES=(
+    qt6-svg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev clang-format
     sharutils python3 time
     xvfb xauth xdotool x11-utils
-    fonts-dejavu-core
+    dpkg-dev file lintian appstream desktop-file-utils man-db git
 )
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# ensure_packages [run]: installs what is missing of the run packages, and of the test
+# packages too unless "run" is given.
 ensure_packages() {
+    local wanted=("${TAVREL_RUN_PACKAGES[@]}")
+    [ "${1:-}" = run ] || wanted+=("${TAVREL_TEST_PACKAGES[@]}")
     local missing=()
     local p
-    for p in "${TAVREL_PACKAGES[@]}"; do
+    for p in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -31,10 +44,22 @@ ensure_packages() {
     fi
 }
 
-# configure_and_build BUILD_DIR [cmake args...]
+# configure_and_build BUILD_DIR [cmake args...]: configures and builds every target.
 configure_and_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -- -j"$(nproc)"
+}
+
+# build_programs BUILD_DIR [cmake args...]: builds only tavrel and tavrel-cli. A new build
+# folder is configured without the tests (their packages may be missing); one that exists
+# keeps its configuration, so ./run reuses what ./test built.
+build_programs() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" -G Ninja -DTAVREL_TESTS=OFF "$@" >/dev/null
+    fi
+    cmake --build "$dir" --target tavrel tavrel-cli -- -j"$(nproc)"
 }

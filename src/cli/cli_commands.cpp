@@ -1,52 +1,61 @@
 #include "cli/cli_commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-#include "cli/terminal_progress.h"
+#include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "runs/file_jobs.h"
-#include "runs/log_sink.h"
 
 namespace tavrel::cli {
 
 namespace {
 
-class StdoutLog final : public LogSink {
-  public:
-    void AddLogLine(std::string line) override {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-};
-
 class TerminalHost final : public JobHost {
   public:
-    explicit TerminalHost(bool progress) : m_progress(progress) {}
+    explicit TerminalHost(Terminal& terminal) : m_terminal(terminal) {}
 
-    std::unique_ptr<Progress> StartRun(RunKind kind) override {
-        return std::make_unique<TerminalProgress>(m_progress, kind == RunKind::kDecode
-                                                                  ? texts::kDecodingCaption
-                                                                  : texts::kEncodingCaption);
+    std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override {
+        return m_terminal.StartRun(
+            kind == RunKind::kDecode ? texts::kDecodingCaption : texts::kEncodingCaption,
+            input_bytes, &cli::StopRequested);
     }
 
     void ShowError(const RunError& error) override {
-        std::fprintf(stderr, "tavrel-cli: %s\n", error.file.Describe().c_str());
+        // A reader that closed the pipe early ends the output quietly, as other tools do.
+        if (error.file.code == EPIPE) return;
+        m_terminal.Error(error.file.Describe());
     }
 
+    bool StopRequested() override { return cli::StopRequested(); }
+
   private:
-    bool m_progress;
+    Terminal& m_terminal;
 };
 
 // Runs `job` on file jobs set up from the options; its result becomes the exit status.
 template <typename Job>
 int RunJob(const CommonOptions& options, Job job) {
-    StdoutLog log;
-    TerminalHost host(options.progress);
+    // Whenever standard output carries data, the log goes to standard error.
+    const bool data_on_stdout =
+        options.output && (*options.output == "-" || *options.output == "/dev/stdout");
+    Terminal terminal(options.quiet ? nullptr : data_on_stdout ? stderr : stdout, options.progress);
+    TerminalHost host(terminal);
     JobOptions job_options;
     job_options.output_folder = options.output_dir;
     job_options.dash_is_stdin = true;
-    FileJobs jobs(log, host, job_options);
-    return job(jobs) ? kExitOk : kExitFailed;
+    job_options.output_path = options.output;
+    job_options.begin_name = options.name;
+    job_options.base64 = options.base64;
+    FileJobs jobs(terminal, host, job_options);
+    const bool complete = job(jobs);
+    if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {
+        // A reader that closed the pipe early ends the log quietly, as other tools do.
+        terminal.Error(std::string("standard output: ") + std::strerror(terminal.WriteErrno()));
+    }
+    if (StopSignal() != 0) return 128 + StopSignal();
+    return complete && !terminal.WriteFailed() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

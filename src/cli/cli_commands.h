@@ -9,7 +9,7 @@
 
 namespace tavrel::cli {
 
-// Exit statuses, as listed in --help.
+// Exit statuses, as listed in --help; a run stopped by a signal ends with 128 + its number.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
@@ -17,6 +17,10 @@ inline constexpr int kExitUsage = 2;
 struct CommonOptions {
     std::optional<std::string> output_dir;  // else each output beside its input
     bool progress = false;                  // draw a progress line on standard error
+    bool quiet = false;                     // no log lines; errors are still written
+    std::optional<std::string> output;      // -o: the one output ("-": standard output)
+    std::optional<std::string> name;        // --name: the begin line's name (encode)
+    bool base64 = false;                    // --base64: base64 sections (encode)
 };
 
 // Each returns kExitOk when every file was done completely, else kExitFailed.

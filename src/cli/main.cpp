@@ -2,76 +2,153 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "runs/encode_run.h"
+#include "cli/part_size.h"
+#include "cli/stop_signals.h"
+#include "tavrel_version.h"
+
+namespace {
+
+using namespace tavrel::cli;
+
+// Every error's first line starts with the program's name; CLI11's own texts follow it.
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli: %s\nRun 'tavrel-cli --help' for the commands and options.\n",
+                 text.c_str());
+    return kExitUsage;
+}
+
+// Options that every command takes.
+struct Shared {
+    std::string output_dir;
+    std::string output;
+    bool quiet = false;
+    std::optional<bool> progress;
+};
+
+void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
+               const char* output_help) {
+    command->add_option("--output-dir", shared.output_dir, output_dir_help);
+    command->add_option("-o,--output", shared.output, output_help);
+    command->add_flag("-q,--quiet", shared.quiet, "Print no log lines (errors are still printed)");
+    command->add_flag_callback(
+        "--progress", [&shared] { shared.progress = true; },
+        "Draw a progress line on standard error even when it is not a terminal");
+    command->add_flag_callback(
+        "--no-progress", [&shared] { shared.progress = false; }, "Draw no progress line");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tavrel::cli;
+    // A closed pipe is reported by the writes (and ends the log quietly), not by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
     CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tavrel-cli ") + TAVREL_VERSION);
+    app.set_version_flag("--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
         "Standard output carries the log lines, as the window's log shows them; errors go to\n"
-        "standard error as 'tavrel-cli: NAME: reason'.\n\n"
+        "standard error as 'tavrel-cli: NAME: reason'. On a terminal, a progress line on\n"
+        "standard error shows the percentage, the bytes done, the rate and the time left.\n\n"
         "Exit status:\n"
-        "  0  every file was done completely\n"
-        "  1  a file could not be read, was not uuencoded, could not be created or written,\n"
-        "     or is incomplete\n"
-        "  2  the command line was wrong");
+        "  0    every file was done completely\n"
+        "  1    a file could not be read, was not uuencoded, could not be created or written,\n"
+        "       or is incomplete\n"
+        "  2    the command line was wrong\n"
+        "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the run under way was\n"
+        "       cancelled as the Cancel button does, and its partial outputs are logged");
 
-    CommonOptions common;
-    common.progress = ::isatty(STDERR_FILENO) != 0;
-    std::string output_dir;
+    Shared shared;
     std::vector<std::string> files;
-    std::int64_t part_size = 0;
+    std::string part_size_text = "0";
+    std::string name;
+    bool base64 = false;
 
     auto* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
-    decode->add_option("--output-dir", output_dir,
-                       "Folder for the decoded files (default: beside each input)");
-    decode->add_option("FILE", files, "Uuencoded files")->required();
+    AddShared(decode, shared, "Folder for the decoded files (default: beside each input)",
+              "Write the first section's data to OUT ('-': standard output), whatever name its "
+              "begin line gives; FILE is then one file, standard input when absent");
+    decode->add_option("FILE", files, "Uuencoded files ('-': standard input)");
 
     auto* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
-    encode->add_option("--part-size", part_size,
-                       "Size of each part file in kilobytes (0: one file)");
-    encode->add_option("--output-dir", output_dir,
-                       "Folder for the .uue files (default: beside each input)");
-    encode->add_option("FILE", files, "Files to encode")->required();
+    encode->add_option("--part-size", part_size_text,
+                       "Size of each part file in kilobytes, decimal (0: one file)");
+    AddShared(encode, shared, "Folder for the .uue files (default: beside each input)",
+              "Write the text to OUT ('-': standard output); FILE is then one file, standard "
+              "input when absent or '-'");
+    encode->add_option("--name", name,
+                       "The name the begin line states (default: the file's name; needed for "
+                       "standard input)");
+    encode->add_flag("--base64", base64,
+                     "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
+    encode->add_option("FILE", files, "Files to encode");
 
     auto* multipart = app.add_subcommand("decode-multipart",
                                          "Join part files in the order given and decode them.");
-    multipart->add_option("--output-dir", output_dir,
-                          "Folder for the decoded file (default: the first part's)");
-    multipart->add_option("PART", files, "Part files, in order")->required();
+    AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)",
+              "Write the first section's data to OUT ('-': standard output)");
+    multipart->add_option("PART", files, "Part files, in order");
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? kExitOk : kExitUsage;
+        return UsageError(e.what());
     }
-    if (!output_dir.empty()) common.output_dir = output_dir;
 
+    CommonOptions common;
+    common.progress = shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
+    common.quiet = shared.quiet;
+    CLI::App* command = *decode ? decode : *encode ? encode : multipart;
+    if (command->count("--output-dir") > 0) {
+        if (shared.output_dir.empty()) return UsageError("--output-dir: the folder name is empty");
+        common.output_dir = shared.output_dir;
+    }
+    if (command->count("--output") > 0) {
+        if (shared.output.empty()) return UsageError("-o: the output name is empty");
+        common.output = shared.output;
+        if (common.output_dir) return UsageError("-o and --output-dir can't be used together");
+        if (command != multipart && files.size() > 1) {
+            return UsageError("-o takes one input; " + std::to_string(files.size()) +
+                              " were given");
+        }
+        if (command != multipart && files.empty()) files.push_back("-");
+    }
+    if (files.empty())
+        return UsageError(command == multipart ? "PART is required" : "FILE is required");
+    if (encode->count("--name") > 0) common.name = name;
+    common.base64 = base64;
+
+    InstallStopSignals();
     if (*decode) return DecodeFiles(files, common);
     if (*encode) {
-        if (std::find(files.begin(), files.end(), "-") != files.end()) {
-            std::fprintf(
-                stderr,
-                "tavrel-cli: -: encode needs named files, since the name goes into the text\n");
-            return kExitUsage;
+        if (common.output && encode->count("--part-size") > 0) {
+            return UsageError("-o and --part-size can't be used together: parts are files");
         }
-        if (auto refused = tavrel::CheckPartSize(part_size)) {
-            std::fprintf(stderr, "tavrel-cli: --part-size %lld: %s\n",
-                         static_cast<long long>(part_size), refused->c_str());
-            return kExitUsage;
+        for (const std::string& file : files) {
+            if (file == "-" && !common.output) {
+                return UsageError("-: standard input can be encoded only with -o");
+            }
+            if (file == "-" && !common.name) {
+                return UsageError("-: standard input has no name; give one with --name");
+            }
         }
-        return EncodeFiles(files, static_cast<int>(part_size), common);
+        const PartSize size = ParsePartSize(part_size_text);
+        if (size.refused) return UsageError("--part-size " + part_size_text + ": " + *size.refused);
+        return EncodeFiles(files, static_cast<int>(size.kilobytes), common);
     }
     return DecodeMultipart(files, common);
 }

@@ -1,6 +1,8 @@
 #include "codec/line_codec.h"
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,17 +20,37 @@ const std::array<const LineCodec*, 1> kAllCodecs = {&kScalarCodec};
 #endif
 
 const LineCodec& ChooseCodec() {
-    if (const char* forced = std::getenv("TAVREL_CODEC")) {
-        if (const LineCodec* codec = FindLineCodec(forced)) return *codec;
-    }
-    const LineCodec* best = &kScalarCodec;
-    for (const LineCodec* codec : kAllCodecs) {
-        if (codec->supported()) best = codec;
-    }
-    return *best;
+    const LineCodecChoice choice = ChooseLineCodec(std::getenv("TAVREL_CODEC"), kAllCodecs);
+    if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
+    return *choice.codec;
 }
 
 }  // namespace
+
+LineCodecChoice ChooseLineCodec(const char* forced, std::span<const LineCodec* const> paths) {
+    LineCodecChoice choice{paths.front(), {}};
+    for (const LineCodec* codec : paths) {
+        if (codec->supported()) choice.codec = codec;
+    }
+    if (forced == nullptr || *forced == '\0') return choice;
+    const std::string_view name = forced;
+    for (const LineCodec* codec : paths) {
+        if (name != codec->name) continue;
+        if (codec->supported()) return {codec, {}};
+        std::string set;
+        for (const char c : name)
+            set += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        choice.message = "tavrel: TAVREL_CODEC=" + std::string(name) + ": this processor lacks " +
+                         set + "; using " + choice.codec->name;
+        return choice;
+    }
+    std::string known;
+    for (const LineCodec* codec : paths)
+        known += (known.empty() ? "" : ", ") + std::string(codec->name);
+    choice.message = "tavrel: TAVREL_CODEC=" + std::string(name) + ": no such codec path (" +
+                     known + "); using " + choice.codec->name;
+    return choice;
+}
 
 const LineCodec& ActiveLineCodec() {
     static const LineCodec& chosen = ChooseCodec();

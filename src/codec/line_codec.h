@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tavrel {
@@ -30,8 +31,21 @@ struct LineCodec {
 
 // The path used by the runs: the fastest supported one, chosen once on first use (thread
 // safe). The environment variable TAVREL_CODEC=<name> forces a path, for tests and
-// benchmarks; an unknown or unsupported name falls back to the automatic choice.
+// benchmarks; an unknown or unsupported name falls back to the automatic choice and says so
+// in one line on standard error (see ChooseLineCodec). The base64 codec takes the path of
+// the same name, so one variable forces both and the line is written once.
 const LineCodec& ActiveLineCodec();
+
+// What a TAVREL_CODEC value chooses among `paths` (reference first, fastest last). `forced` is
+// the variable's value, nullptr or empty when it is not set. The choice is the named path when
+// it is among `paths` and supported, else the last supported one; `message` is empty, or the
+// line (without its line end) that tells the user a forced name was not honoured and what
+// runs instead, e.g. "tavrel: TAVREL_CODEC=avx2: this processor lacks AVX2; using ssse3".
+struct LineCodecChoice {
+    const LineCodec* codec;
+    std::string message;
+};
+LineCodecChoice ChooseLineCodec(const char* forced, std::span<const LineCodec* const> paths);
 
 // Every path this build knows, the reference first.
 std::span<const LineCodec* const> AllLineCodecs();

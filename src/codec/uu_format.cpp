@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tavrel {
 
@@ -18,9 +19,30 @@ int SignedValue(char c) {
     return static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(code - 32)));
 }
 
+// The blanks between the fields of a begin line.
 bool IsBlank(char c) {
-    // The blanks that a "%s" scan skips.
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || c == '\t';
+}
+
+bool IsOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
+
+constexpr std::string_view kUuencodeKeyword = "begin";
+constexpr std::string_view kBase64Keyword = "begin-base64";
+
+// The kind named by the keyword at the start of `line`, and where the keyword ends; the
+// keyword must be followed by a blank.
+std::optional<BeginLine::Kind> KeywordKind(std::string_view line, std::size_t& end) {
+    for (const auto& [keyword, kind] : {std::pair{kUuencodeKeyword, BeginLine::Kind::kUuencode},
+                                        std::pair{kBase64Keyword, BeginLine::Kind::kBase64}}) {
+        if (line.size() > keyword.size() && line.substr(0, keyword.size()) == keyword &&
+            IsBlank(line[keyword.size()])) {
+            end = keyword.size();
+            return kind;
+        }
+    }
+    return std::nullopt;
 }
 
 // The group arithmetic, for DecodeGroup and for the groups of a body line.
@@ -72,31 +94,47 @@ std::string_view LineText(std::string_view piece) {
     return nul == std::string_view::npos ? piece : piece.substr(0, nul);
 }
 
-bool IsBeginLine(std::string_view line) {
-    return line.substr(0, 5) == "begin";
-}
-
-std::optional<std::string> BeginLineName(std::string_view line) {
+std::optional<BeginLine> ParseBeginLine(std::string_view line) {
     std::size_t pos = 0;
-    auto skip_blanks = [&] {
-        while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    };
-    auto skip_token = [&] {
-        while (pos < line.size() && !IsBlank(line[pos])) ++pos;
-    };
-    skip_blanks();
-    skip_token();  // the keyword
-    skip_blanks();
-    if (pos == line.size()) return std::nullopt;
-    skip_token();  // the mode
-    skip_blanks();
+    const auto kind = KeywordKind(line, pos);
+    if (!kind) return std::nullopt;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    const std::size_t mode_start = pos;
+    unsigned mode = 0;
+    for (; pos < line.size() && IsOctalDigit(line[pos]); ++pos)
+        mode = ((mode << 3) | static_cast<unsigned>(line[pos] - '0')) & 07777u;
+    // The mode is digits only and ends at a blank; the name follows more blanks.
+    if (pos == mode_start || pos == line.size() || !IsBlank(line[pos])) return std::nullopt;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
     std::size_t end = line.size();
     while (end > pos && IsBlank(line[end - 1])) --end;
     std::string_view name = line.substr(pos, end - pos);
     const auto cut = name.find_last_of("\\/:");
     if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return std::string(name);
+    return BeginLine{*kind, mode, std::string(name)};
+}
+
+std::optional<BeginLine::Kind> BeginLineKind(std::string_view start) {
+    std::size_t pos = 0;
+    const auto kind = KeywordKind(start, pos);
+    if (!kind) return std::nullopt;
+    while (pos < start.size() && IsBlank(start[pos])) ++pos;
+    while (pos < start.size() && IsOctalDigit(start[pos])) ++pos;
+    // Past the digits (the blanks before them were all taken) comes the blank before the name,
+    // or `start` ends; anything else, and a missing mode, is not of the form.
+    if (pos < start.size() && !IsBlank(start[pos])) return std::nullopt;
+    return kind;
+}
+
+bool IsBeginLine(std::string_view line) {
+    return BeginLineKind(line) == BeginLine::Kind::kUuencode;
+}
+
+std::optional<std::string> BeginLineName(std::string_view line) {
+    auto begin = ParseBeginLine(line);
+    if (!begin || begin->kind != BeginLine::Kind::kUuencode) return std::nullopt;
+    return std::move(begin->name);
 }
 
 bool IsEndMarker(std::string_view line) {

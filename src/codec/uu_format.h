@@ -13,8 +13,6 @@ namespace tavrel {
 // Bytes of one full block and characters of one full body line ("M", 60 characters, "\n").
 inline constexpr std::size_t kBlockBytes = 45;
 inline constexpr std::size_t kBodyLineBytes = 62;
-// The longest piece of text that the reader hands out as one line.
-inline constexpr std::size_t kMaxLineChars = 80;
 // The end lines: a grave accent alone, then "end".
 inline constexpr std::string_view kEndLines = "`\nend\n";
 
@@ -35,12 +33,36 @@ std::size_t EncodeBodyLine(const unsigned char* block, std::size_t n, char* out)
 // (see LineText).
 std::string_view LineText(std::string_view piece);
 
-// The first five characters are "begin" (so "beginning" passes too).
+// A begin line taken apart. Its form: the keyword (`begin`, or `begin-base64` for a base64
+// section), blanks (spaces or tabs), a mode of octal digits only, blanks, then the name, which is
+// the rest of the line with its trailing blanks trimmed, then only what follows its last '\\',
+// '/' or ':'. A line of any other form, or whose name is then empty, "." or "..", opens nothing.
+// A prose line such as "beginning today I attach ..." is not a begin line.
+struct BeginLine {
+    enum class Kind { kUuencode, kBase64 };
+    Kind kind = Kind::kUuencode;
+    // The low 12 bits of the octal mode: permission bits, set-ID and sticky bits (a writer that
+    // put the file type in front, as in 100644, gives 0644).
+    unsigned mode = 0;
+    std::string name;
+};
+
+// The begin line that a whole line is, of either kind.
+std::optional<BeginLine> ParseBeginLine(std::string_view line);
+
+// The kind of begin line that a line starting with `start` can still be, judged on `start`
+// alone: the keyword and a blank, then blanks and octal digits as far as `start` goes or up to
+// a blank after the digits. Every begin line passes, and so does each of its beginnings that
+// holds the keyword and a blank, so a reader that has only the first piece of a long line can
+// ask; the whole line is then judged by ParseBeginLine. A line that passes may still open
+// nothing ("begin 644" has no name).
+std::optional<BeginLine::Kind> BeginLineKind(std::string_view start);
+
+// BeginLineKind for the uuencode kind: `begin-base64` does not pass.
 bool IsBeginLine(std::string_view line);
 
-// The output name of a begin line: the rest of the line after the keyword and mode tokens,
-// trailing blanks trimmed, then only what follows its last '\\', '/' or ':'. Empty when the
-// line has fewer than three tokens or the name is empty, "." or "..".
+// The output name of a whole uuencode begin line (see BeginLine); nothing for a line of
+// another form or kind, or whose name is empty, "." or "..".
 std::optional<std::string> BeginLineName(std::string_view line);
 
 // Exactly one grave accent.

@@ -12,6 +12,13 @@
 namespace platform = tavrel::platform;
 
 namespace {
+// The window opens only regular files, and never waits on one (a FIFO would freeze it).
+tavrel::JobOptions WindowJobOptions() {
+    tavrel::JobOptions options;
+    options.regular_inputs_only = true;
+    return options;
+}
+
 // The message for a folder dropped on the window, after its path.
 constexpr const char* kDroppedFolder = " is a folder; only files can be encoded or decoded.";
 }  // namespace
@@ -23,7 +30,7 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
           window, [this](const std::string& text) { m_dialogs.ShowMessage(text); },
           // The log keeps where each file it announces was written.
           [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); }),
-      m_jobs(doc, m_host) {}
+      m_jobs(doc, m_host, WindowJobOptions()) {}
 
 void FileCommands::OnDecode() {
     DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));

@@ -9,9 +9,11 @@ CRunHost::CRunHost(QWidget* parent, std::function<void(const std::string&)> show
       m_showMessage(std::move(show_message)),
       m_runFinished(std::move(run_finished)) {}
 
-std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind) {
+std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind,
+                                                     std::uint64_t input_bytes) {
     const char* caption = kind == tavrel::RunKind::kDecode ? tavrel::texts::kDecodingCaption
                                                            : tavrel::texts::kEncodingCaption;
+    (void)input_bytes;  // the panel shows a percentage only
     auto panel = std::make_unique<CProgressPanel>(QString::fromLatin1(caption), m_parent);
     panel->show();
     m_panel = panel.get();

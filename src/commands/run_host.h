@@ -20,7 +20,8 @@ class CRunHost final : public tavrel::JobHost {
     CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message,
              std::function<void(const tavrel::RunResult&)> run_finished = {});
 
-    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind) override;
+    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind,
+                                               std::uint64_t input_bytes) override;
     void ShowError(const tavrel::RunError& error) override;
     void RunFinished(const tavrel::RunResult& result) override;
 

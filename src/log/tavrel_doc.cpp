@@ -61,12 +61,3 @@ const std::string& CTavrelDoc::CreatedFileAt(int index) const {
     if (index < 0 || index >= LineCount()) return kNone;
     return m_createdFiles[static_cast<std::size_t>(index)];
 }
-
-std::string CTavrelDoc::AllText() const {
-    std::string text;
-    for (const std::string& line : m_lines) {
-        text += line;
-        text += '\n';
-    }
-    return text;
-}

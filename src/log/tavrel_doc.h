@@ -51,9 +51,6 @@ class CTavrelDoc : public tavrel::LogSink {
     // announced none or whose run reported none.
     const std::string& CreatedFileAt(int index) const;
 
-    // Every line held, each ended by a line feed.
-    std::string AllText() const;
-
     const std::deque<std::string>& Lines() const { return m_lines; }
     int LineCount() const { return static_cast<int>(m_lines.size()); }
     std::int32_t LineHeight() const { return m_lineHeight; }

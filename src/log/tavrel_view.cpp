@@ -15,12 +15,17 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "platform/display.h"
+
 namespace {
 // Lines are drawn this far from the left edge of the log.
 constexpr int kLeftMargin = 1;
 
+// A log line as drawn: control characters in names from texts are shown escaped ("\033"),
+// never acted on.
 QString LineText(const std::string& line) {
-    return QFile::decodeName(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    const std::string shown = tavrel::platform::EscapeControlChars(line);
+    return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 }  // namespace
 
@@ -132,11 +137,16 @@ int CTavrelView::LineAt(const QPoint& point) const {
 }
 
 void CTavrelView::CopyLog() {
-    QGuiApplication::clipboard()->setText(LineText(m_doc.AllText()));
+    // The lines as they are drawn, each ended by a line feed.
+    QString text;
+    for (const std::string& line : m_doc.Lines()) text += LineText(line) + QLatin1Char('\n');
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void CTavrelView::OpenContainingFolder(const std::string& created_file) {
-    const QFileInfo file(LineText(created_file));
+    // The path as the system knows it, control characters and all.
+    const QFileInfo file(QFile::decodeName(
+        QByteArray(created_file.data(), static_cast<qsizetype>(created_file.size()))));
     QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 

@@ -88,6 +88,43 @@ std::optional<FileError> File::OpenRead(const std::string& path, File& file) {
     return std::nullopt;
 }
 
+namespace {
+
+// The refusal of something that is not a regular file, by its kind.
+FileError NotRegular(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) return FileError{path, 0, "is a folder"};
+    return FileError{path, 0, "is not a regular file"};
+}
+
+}  // namespace
+
+std::optional<FileError> File::OpenRegular(const std::string& path, File& file) {
+    // Judged before opening, so that a device is never opened at all; judged again on the
+    // open handle, which is what is read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ErrorFromErrno(path, errno);
+    if (!S_ISREG(st.st_mode)) return NotRegular(path, st.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(path, errno);
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return ErrorFromErrno(path, code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return NotRegular(path, st.st_mode);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return ErrorFromErrno(path, code);
+    }
+    file = File(fd, path, true);
+    return std::nullopt;
+}
+
 File File::FromDescriptor(int fd, std::string path, bool owned) {
     return File(fd, std::move(path), owned);
 }
@@ -125,16 +162,16 @@ std::optional<FileIdentity> File::Identity() const {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+std::optional<unsigned> File::PermissionBits() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<unsigned>(st.st_mode & 0777);
+}
+
 std::vector<FileIdentity> ProtectedIdentities(const File& file) {
     std::vector<FileIdentity> list;
     if (auto identity = file.Identity()) list.push_back(*identity);
     return list;
-}
-
-std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
 }
 
 }  // namespace tavrel::platform

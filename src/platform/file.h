@@ -50,6 +50,11 @@ class File : public ByteSource {
 
     // Opens an existing file for reading; refuses folders. "-" is not special here.
     static std::optional<FileError> OpenRead(const std::string& path, File& file);
+    // Opens an existing regular file for reading without ever blocking: anything else (a FIFO,
+    // a device, a socket, a folder) is refused with a reason of our own ("is not a regular
+    // file", "is a folder") and not opened, or opened without waiting and closed again if it
+    // was swapped in after the check. The file read is then an ordinary blocking one.
+    static std::optional<FileError> OpenRegular(const std::string& path, File& file);
     // Takes over a descriptor that is already open (standard input).
     static File FromDescriptor(int fd, std::string path, bool owned);
 
@@ -61,7 +66,9 @@ class File : public ByteSource {
     // The size in bytes, or 0 for something that has none (a pipe).
     std::uint64_t Size() const;
     std::optional<FileIdentity> Identity() const;
-    bool IsOpen() const { return fd_ >= 0; }
+    // The file's own permission bits (mode & 0777), as an encoded text states them; nothing
+    // when they can't be read.
+    std::optional<unsigned> PermissionBits() const;
     int Descriptor() const { return fd_; }
     const std::string& Path() const { return path_; }
 
@@ -71,9 +78,6 @@ class File : public ByteSource {
     std::string path_;
     bool owned_ = true;
 };
-
-// The identity of the file at a path, not following a final symbolic link.
-std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 
 // The open file as a list of files that a run's outputs must never replace (empty when its
 // identity can't be read, as for some pipes).

@@ -41,6 +41,9 @@ class LineReader {
     // True when no byte is left.
     bool AtEnd();
 
+    // The offset in the source of the next byte to be handed out: where the next line starts.
+    std::uint64_t Offset() const { return read_total_ - (end_ - pos_); }
+
     const std::optional<FileError>& Error() const { return error_; }
 
   private:

@@ -3,8 +3,22 @@
 // The bytes go to an unnamed file in the output folder; Commit gives it its name, replacing
 // a regular file of that name in one step. Until then nothing of the user's is touched: a run
 // that fails or a process that is killed leaves the folder as it was. A name that is taken by
-// a symbolic link, a folder, a FIFO, a device, or by one of the files being read, is refused.
+// a symbolic link, a folder, a FIFO, a device, or by one of the files being read, is refused,
+// and so is an existing file that the user may not write (as cp refuses it; root may).
+//
+// Where the system has no unnamed files, or /proc is not mounted (so an unnamed file can't be
+// given a name), the bytes go to a named temporary file `.tavrel-*.tmp` in the output folder
+// instead, created exclusively and removed by Discard and the destructor.
+//
+// Stale temporaries: replacing an existing file takes two steps (the finished file gets a
+// temporary name, which is then renamed over the old one), and a process killed between them,
+// or while it writes a named temporary file, leaves `.tavrel-*.tmp` behind. No order of steps
+// avoids that moment, so the first output that a process prepares in a folder removes the
+// stale temporaries of our own there: only names of our own form, made on this machine and in
+// this PID namespace, whose process is gone, that are regular files owned by this user.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
@@ -12,8 +26,13 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/paths.h"  // kept for the callers that take the path helpers from here
 
 namespace tavrel::platform {
+
+// The permission bits an output gets when none are asked for, as open(2) gives a new file:
+// 0666 less the umask.
+inline constexpr unsigned kNewFileMode = 0666;
 
 class OutputFile {
   public:
@@ -25,39 +44,59 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Prepares the output `name` (no folder in it) inside `folder` ("" is the current folder).
-    // `protect` lists the files being read, which the output must never replace.
+    // `protect` lists the files being read, which the output must never replace. The committed
+    // file gets the permission bits (mode & 0777) less the process's umask, whether its name
+    // was free or it replaces a file: never set-ID or sticky bits, never more open than the
+    // user's own new files.
     static std::optional<FileError> Create(const std::string& folder, const std::string& name,
-                                           std::span<const FileIdentity> protect, OutputFile& out);
+                                           std::span<const FileIdentity> protect, OutputFile& out,
+                                           unsigned mode = kNewFileMode);
 
     std::optional<FileError> Write(const void* data, std::size_t size);
     // Gives the finished file its name. After a failure the output is discarded.
     std::optional<FileError> Commit();
+    // For an output that holds only part of what it should: it never replaces anything. Where
+    // the name is free it takes the name; where anything has the name, that stays as it is and
+    // the output takes the first free name of NAME.incomplete, NAME.incomplete.1, .2, ...
+    // (each taken only if free, in one step). `committed_path` gets folder/name as used. After a
+    // failure the output is discarded.
+    std::optional<FileError> CommitIncomplete(std::string& committed_path);
     // Drops the output; the folder is left as it was.
     void Discard();
 
-    bool IsOpen() const { return fd_ >= 0; }
     // folder/name, as shown to the user.
     const std::string& Path() const { return path_; }
 
   private:
     std::optional<FileError> CheckTarget() const;
+    int TakeNameIfFree(const std::string& name);
+    std::optional<FileError> CloseAfterLink(const std::string& linked);
 
     int fd_ = -1;
     int dir_fd_ = -1;
     std::string path_;
+    std::string folder_;
     std::string name_;
-    std::string temp_name_;  // set when the system has no unnamed files and a named one is used
+    std::string temp_name_;  // set while the bytes are in a named temporary file
     std::span<const FileIdentity> protect_;
 };
 
-// The full path of `name` in `folder` as shown to the user ("" folder: the name alone).
-std::string JoinPath(const std::string& folder, const std::string& name);
-
-// The folder part of a path ("" when there is none), and the last component.
-std::string FolderOf(const std::string& path);
-std::string FileNameOf(const std::string& path);
-
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out);
+
+// The process's umask, read once (from /proc where it can be read without changing it).
+mode_t ProcessUmask();
+
+// For tests: prepare every output in a named temporary file, as where /proc is missing.
+void ForceNamedTemporariesForTesting(bool force);
+// For tests: let the next output in every folder look for stale temporaries again (a folder
+// made after another was removed may have the removed one's identity).
+void ForgetCleanedFoldersForTesting();
+
+namespace detail {
+// The name a temporary file of process `pid` gets, as made on this machine; for tests of the
+// removal of stale ones.
+std::string TemporaryName(pid_t pid);
+}  // namespace detail
 
 }  // namespace tavrel::platform

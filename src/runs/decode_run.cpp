@@ -31,10 +31,10 @@ void DecodeRun::LongBeginLine::Add(std::string_view piece) {
     }
 }
 
-std::optional<std::string> DecodeRun::LongBeginLine::Finish() {
+std::optional<BeginLine> DecodeRun::LongBeginLine::Finish() {
     active = false;
     if (too_long) return std::nullopt;
-    return BeginLineName(LineText(text));
+    return ParseBeginLine(LineText(text));
 }
 
 DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
@@ -47,6 +47,8 @@ DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
       m_options(options),
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+    m_output.SetLedger(m_options.ledger);
+    m_output.SetTarget(m_options.target);
 }
 
 void DecodeRun::Log(std::string line) {
@@ -54,27 +56,63 @@ void DecodeRun::Log(std::string line) {
     m_log.AddLogLine(std::move(line));
 }
 
-bool DecodeRun::FinishSection() {
-    if (!m_output.Finish()) return false;
+bool DecodeRun::FinishSection(const char* why) {
+    m_inside = false;
+    if (!m_output.Finish(why != nullptr)) return false;
     Log(texts::kDecodeCreated + m_output.Name());
+    if (why) {
+        m_result.incomplete = true;
+        std::string warning = IncompleteDecodeWarning(why, m_output.Name());
+        if (m_output.KeptBeside()) {
+            warning.pop_back();
+            warning += "; the existing " + m_output.AskedName() + " was left as it is.";
+        }
+        m_log.AddLogLine(std::move(warning));
+    }
     return true;
 }
 
 // A begin line's name opens its section; a line without a name is skipped. False when the
 // output can't be opened.
-bool DecodeRun::StartSection(const std::optional<std::string>& name) {
-    if (!name) return true;
-    if (!m_output.Open(*name)) return false;
+bool DecodeRun::StartSection(const std::optional<BeginLine>& begin) {
+    if (!begin) return true;
+    if (m_output.HasTarget() && m_status != 0) {
+        // One output was asked for, and the first section had it.
+        m_log.AddLogLine(std::string(texts::kWarning) + "a further section, " + begin->name +
+                         ", was not decoded; only the first goes to " + m_output.Name() + ".");
+        m_result.sections_left = true;
+        return true;
+    }
+    if (!m_output.Open(begin->name, begin->mode)) return false;
     m_status = 1;
     m_inside = true;
+    m_base64 = begin->kind == BeginLine::Kind::kBase64;
+    m_base64Decoder = Base64Decoder();
     return true;
+}
+
+// A line inside a base64 section: its end, or a piece of the stream. A character that is not
+// base64 ends the section there, keeping the bytes before it.
+bool DecodeRun::ProcessBase64Line(std::string_view line) {
+    // GNU's rule: a line that begins with "====" ends the section ('=' can't begin a group).
+    if (line.substr(0, kBase64EndLine.size()) == kBase64EndLine) {
+        m_base64Decoder.Finish();
+        m_status = 2;
+        return FinishSection();
+    }
+    if (m_output.Room() < 3 * (line.size() / 4 + 1) && !m_output.Flush()) return false;
+    const Base64Decoder::LineResult done =
+        m_base64Decoder.DecodeLine(line, reinterpret_cast<unsigned char*>(m_output.Tail()));
+    m_output.Advance(done.written);
+    if (!done.bad) return true;
+    return FinishSection("a character that is not base64 ended the section");
 }
 
 // A line inside a section: the end marker, a body line, or one to skip.
 bool DecodeRun::ProcessLine(std::string_view piece) {
     const std::string_view line = LineText(piece);
+    if (m_base64) return ProcessBase64Line(line);
     if (IsEndMarker(line)) {
-        m_inside = false;
         m_status = 2;
         return FinishSection();
     }
@@ -94,19 +132,38 @@ bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view pi
     }
     if (!m_inside) {
         const std::string_view line = LineText(piece);
-        if (!IsBeginLine(line)) return true;
+        if (!BeginLineKind(line)) return true;
         if (reader.LastLineWasCut()) {
             // A begin line is read whole, however long its name.
             m_beginLine.Start(piece);
             return true;
         }
-        return StartSection(BeginLineName(line));
+        return StartSection(ParseBeginLine(line));
     }
     return ProcessLine(piece);
 }
 
+std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size_t most) {
+    if (!m_base64Decoder.Aligned()) return 0;
+    const std::string_view text = reader.Peek(kBulkPeek);
+    // The lines in view decode to at most three bytes for every four characters.
+    const std::size_t most_bytes = 3 * (text.size() / 4);
+    if (m_output.Room() < most_bytes && !m_output.Flush()) return -1;
+    if (m_output.Room() < most_bytes) return 0;
+    const Base64LinesDone done =
+        m_base64Codec->decode_lines(text.data(), text.size(), most,
+                                    reinterpret_cast<unsigned char*>(m_output.Tail()));
+    m_output.Advance(done.written);
+    if (m_observer && done.lines > 0) {
+        m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, done.consumed));
+    }
+    reader.Advance(done.consumed);
+    return static_cast<std::int64_t>(done.lines);
+}
+
 std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec& codec,
                                    std::size_t most) {
+    if (m_base64) return DecodeBase64Bulk(reader, most);
     // A full buffer is written out first; afterwards it has room for many lines.
     if (m_output.Room() < kBlockBytes && !m_output.Flush()) return -1;
     most = std::min(most, m_output.Room() / kBlockBytes);
@@ -117,6 +174,8 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
         codec.decode_lines(text.data(), text.size(), most,
                            reinterpret_cast<unsigned char*>(m_output.Tail()), &consumed);
     m_output.Advance(done * kBlockBytes);
+    if (m_observer && done > 0)
+        m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, consumed));
     reader.Advance(consumed);
     return static_cast<std::int64_t>(done);
 }
@@ -127,6 +186,7 @@ int DecodeRun::RunDecode() {
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
+    m_base64Codec = m_options.base64_codec ? m_options.base64_codec : &ActiveBase64Codec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
     m_output.Reserve(std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
     const auto total = static_cast<std::int64_t>(m_inputSize / kDecodeBytesPerStep);
@@ -153,8 +213,18 @@ int DecodeRun::RunDecode() {
                 }
             }
             std::string_view piece;
+            const std::uint64_t line_start = reader.Offset();
             if (!reader.ReadLine(piece)) break;
             ++lines;
+            if (m_observer && !m_beginLine.active) {
+                if (m_inside && m_base64) {
+                    // Every line of a base64 section is one of the text's own.
+                    const std::string_view line = LineText(piece);
+                    if (!line.empty()) m_observer->OnFullBodyLines(line_start, line);
+                } else {
+                    m_observer->OnLine(line_start, LineText(piece), m_inside);
+                }
+            }
             if (!TakeLine(reader, piece)) {
                 stopped = true;
                 break;
@@ -174,13 +244,9 @@ int DecodeRun::RunDecode() {
     if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
-        if (FinishSection()) {
-            const char* why = m_result.cancelled ? "decoding was cancelled"
-                              : reader.Error()   ? "the text could not be read to its end"
-                                                 : "the text ended before its end line";
-            m_log.AddLogLine(IncompleteDecodeWarning(why, m_output.Name()));
-            m_result.incomplete = true;
-        }
+        FinishSection(m_result.cancelled ? "decoding was cancelled"
+                      : reader.Error()   ? "the text could not be read to its end"
+                                         : "the text ended before its end line");
     }
     m_output.Release();
     if (m_status == 0 && !m_result.error) {

@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/base64_codec.h"
+#include "codec/uu_format.h"
 #include "platform/file.h"
+#include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
@@ -40,6 +43,9 @@ class DecodeRun {
 
     const RunResult& Result() const { return m_result; }
 
+    // Tells `observer` (null: nobody) where each line starts and what it holds, as it is taken.
+    void SetLineObserver(DecodeLineObserver* observer) { m_observer = observer; }
+
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
     // The last line logged of the result: "Created file :NAME" or the not-uuencoded notice.
@@ -53,17 +59,22 @@ class DecodeRun {
         bool too_long = false;  // it passed the limit, so it is not a begin line
         void Start(std::string_view piece);
         void Add(std::string_view piece);
-        std::optional<std::string> Finish();
+        std::optional<BeginLine> Finish();
     };
 
     // One line that the bulk path did not take. False when the run must stop.
     bool TakeLine(const platform::LineReader& reader, std::string_view piece);
     // Decodes a run of standard body lines inside a section, at most `most` of them. Returns
     // the lines done (0: the next line needs the line-by-line path), or -1 on a write failure.
-    std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
-    bool StartSection(const std::optional<std::string>& name);
+    std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec,
+                            std::size_t most);
+    // The same for a base64 section.
+    std::int64_t DecodeBase64Bulk(platform::LineReader& reader, std::size_t most);
+    bool StartSection(const std::optional<BeginLine>& begin);
     bool ProcessLine(std::string_view piece);
-    bool FinishSection();
+    bool ProcessBase64Line(std::string_view line);
+    // Gives the section's output its name; `why` says why it is incomplete (null: complete).
+    bool FinishSection(const char* why = nullptr);
     void Log(std::string line);
 
     platform::ByteSource& m_input;
@@ -74,7 +85,11 @@ class DecodeRun {
     RunResult m_result;
     RunOutput m_output;
     bool m_inside = false;
+    bool m_base64 = false;  // the section under way is a base64 one
+    Base64Decoder m_base64Decoder;
+    const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;
+    DecodeLineObserver* m_observer = nullptr;
 };
 
 }  // namespace tavrel

@@ -1,9 +1,11 @@
 #include "runs/encode_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "codec/base64_codec.h"
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
 
@@ -18,16 +20,28 @@ std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
     return std::nullopt;
 }
 
-std::string EncodeOutputName(const std::string& source_path, int part_number) {
+std::string EncodeOutputName(const std::string& source_path, int part_number,
+                             std::int64_t last_part) {
     std::string stem = platform::FileNameOf(source_path);
     const std::size_t leading = stem.find_first_not_of('.');
     const std::size_t dot = stem.find_last_of('.');
     if (leading != std::string::npos && dot != std::string::npos && dot > leading) stem.resize(dot);
     if (part_number > 0) {
-        if (part_number < 10) stem += '0';
-        stem += std::to_string(part_number);
+        const std::string number = std::to_string(part_number);
+        const std::size_t width = std::max<std::size_t>(2, std::to_string(last_part).size());
+        if (number.size() < width) stem.append(width - number.size(), '0');
+        stem += number;
     }
     return stem + ".uue";
+}
+
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb, std::size_t line_bytes) {
+    if (part_size_kb <= 0) return 0;
+    const std::uint64_t per_part = static_cast<std::uint64_t>(part_size_kb) * 1024 / line_bytes;
+    // Each part holds per_part lines, the begin line counted in the first; the end lines are
+    // not counted (they follow the last body line in its part).
+    const std::uint64_t lines = 1 + (input_size + kBlockBytes - 1) / kBlockBytes;
+    return static_cast<std::int64_t>((lines + per_part - 1) / per_part);
 }
 
 EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
@@ -43,14 +57,28 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
       m_options(options),
       m_output(std::move(output_folder), std::move(protect), m_result) {
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
+    m_output.SetLedger(m_options.ledger);
+    m_output.SetTarget(m_options.target);
+    m_beginName = platform::FileNameOf(m_sourcePath);
 }
 
 bool EncodeRun::OpenOutput(const std::string& name) {
-    m_outputName = name;
-    return m_output.Open(name);
+    const bool opened = m_output.Open(name);
+    m_outputName = m_output.Name();
+    return opened;
 }
 
-bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
+// The two forms of text: the keyword of the begin line, the full line (45 bytes, with its
+// line feed), the bulk and the last-line encoders, and what ends the text.
+struct EncodeRun::TextForm {
+    const char* keyword;
+    std::size_t line_bytes;
+    void (*encode_blocks)(const unsigned char* src, std::size_t blocks, char* dst);
+    std::size_t (*encode_last)(const unsigned char* block, std::size_t n, char* out);
+    std::string_view end_lines;
+};
+
+bool EncodeRun::EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                             std::int64_t& lines_in_part) {
     const std::size_t blocks = (have + kBlockBytes - 1) / kBlockBytes;
     std::size_t done = 0;
@@ -64,16 +92,16 @@ bool EncodeRun::EncodePiece(const LineCodec& codec, const unsigned char* data, s
             take = std::min<std::size_t>(take,
                                          static_cast<std::size_t>(m_linesPerPart - lines_in_part));
         }
-        if (m_output.Room() < take * kBodyLineBytes && !m_output.Flush()) return false;
+        if (m_output.Room() < take * form.line_bytes && !m_output.Flush()) return false;
         // Whole blocks in bulk; a short last block the reference way.
         const std::size_t end_bytes = std::min(have, (done + take) * kBlockBytes);
         const std::size_t full = (end_bytes - done * kBlockBytes) / kBlockBytes;
         char* out = m_output.Tail();
-        codec.encode_blocks(data + done * kBlockBytes, full, out);
-        std::size_t size = full * kBodyLineBytes;
+        form.encode_blocks(data + done * kBlockBytes, full, out);
+        std::size_t size = full * form.line_bytes;
         if (full < take) {
             const std::size_t start = (done + full) * kBlockBytes;
-            size += EncodeBodyLine(data + start, end_bytes - start, out + size);
+            size += form.encode_last(data + start, end_bytes - start, out + size);
         }
         m_output.Advance(size);
         done += take;
@@ -91,7 +119,11 @@ bool EncodeRun::FinishOutput() {
 bool EncodeRun::OpenNextPart() {
     if (m_partNumber > 0 && !FinishOutput()) return false;
     ++m_partNumber;
-    return OpenOutput(EncodeOutputName(m_sourcePath, m_partNumber));
+    // The set's size comes from the input's size. An input of unknown size (a pipe, whose
+    // size reads as 0) counts as one part, so its numbers get the two digits of the minimum.
+    return OpenOutput(
+        EncodeOutputName(m_sourcePath, m_partNumber, EncodePartCount(m_inputSize, m_partSizeKB,
+                                         m_base64 ? kBase64LineBytes : kBodyLineBytes)));
 }
 
 const RunResult& EncodeRun::RunEncode() {
@@ -101,24 +133,33 @@ const RunResult& EncodeRun::RunEncode() {
 }
 
 void EncodeRun::Encode() {
+    const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
+    const Base64Codec& base64 =
+        m_options.base64_codec ? *m_options.base64_codec : ActiveBase64Codec();
+    const TextForm form =
+        m_base64 ? TextForm{"begin-base64", kBase64LineBytes, base64.encode_blocks,
+                            EncodeBase64Line, kBase64EndLineText}
+                 : TextForm{"begin", kBodyLineBytes, codec.encode_blocks, EncodeBodyLine, kEndLines};
     const std::size_t chunk = m_options.chunk_lines;
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
     const std::size_t piece =
-        std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / kBodyLineBytes, 1, chunk);
+        std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / form.line_bytes, 1, chunk);
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / kEncodeBytesPerStep);
     m_progress.SetRange(1, total);
 
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
-    const std::string begin = "begin 644 " + platform::FileNameOf(m_sourcePath) + "\n";
-    m_output.Reserve(piece * kBodyLineBytes + begin.size() + kEndLines.size());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", m_beginMode & 0777);
+    const std::string begin = std::string(form.keyword) + " " + mode + " " + m_beginName + "\n";
+    m_output.Reserve(piece * form.line_bytes + begin.size() + form.end_lines.size());
 
     bool opened = false;
     if (m_partSizeKB == 0) {
         opened = OpenOutput(EncodeOutputName(m_sourcePath, 0));
     } else {
         m_linesPerPart =
-            static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / kBodyLineBytes);
+            static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / static_cast<std::int64_t>(form.line_bytes));
         m_partNumber = 0;
         opened = OpenNextPart();
     }
@@ -127,7 +168,6 @@ void EncodeRun::Encode() {
     std::int64_t lines_in_part = 1;  // the begin line counts
     if (!m_output.Append(begin.data(), begin.size())) return;
 
-    const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     // Bytes are read to the place that matches their offset within a page (see PageBuffer);
     // a piece never needs more than a page beyond its own size.
     const platform::PageBuffer in(piece * kBlockBytes + platform::kPage);
@@ -161,7 +201,7 @@ void EncodeRun::Encode() {
                 more = false;
                 break;
             }
-            if (!EncodePiece(codec, data, have, lines_in_part)) return;
+            if (!EncodePiece(form, data, have, lines_in_part)) return;
             chunk_blocks += (have + kBlockBytes - 1) / kBlockBytes;
             if (!more) break;
         }
@@ -175,7 +215,7 @@ void EncodeRun::Encode() {
         m_result.error = RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, kShrank}};
     }
 
-    if (!m_output.Append(kEndLines.data(), kEndLines.size())) return;
+    if (!m_output.Append(form.end_lines.data(), form.end_lines.size())) return;
     if (!FinishOutput()) return;
     if (m_result.cancelled || read_failed || shrank) {
         m_result.incomplete = true;

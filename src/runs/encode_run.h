@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/uu_format.h"
 #include "platform/file.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
@@ -29,9 +30,19 @@ inline constexpr std::int64_t kMaxPartSizeKB = 2097151;
 std::optional<std::string> CheckPartSize(std::int64_t part_size_kb);
 
 // The output name for a source path: its file name less the extension, then the part number
-// (at least two digits) when part_number > 0, then ".uue". The extension is the last full
-// stop and what follows it, except that full stops leading the name are part of the name.
-std::string EncodeOutputName(const std::string& source_path, int part_number);
+// when part_number > 0, then ".uue". The number has leading zeros up to at least two digits,
+// and up to as many as `last_part` has, so that the names of a set sort in order. The
+// extension is the last full stop and what follows it, except that full stops leading the
+// name are part of the name.
+std::string EncodeOutputName(const std::string& source_path, int part_number,
+                             std::int64_t last_part = 0);
+
+// How many part files Encode Multipart cuts from an input of `input_size` bytes: the begin
+// line and the body lines, so many to a part, the end lines going with the last body line.
+// 0 when `part_size_kb` is 0 (one output, no number).
+// `line_bytes` is a full line's size in the text's form (62 classic, 61 base64).
+std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb,
+                             std::size_t line_bytes = kBodyLineBytes);
 
 class EncodeRun {
   public:
@@ -45,6 +56,16 @@ class EncodeRun {
     EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int part_size_kb,
               std::string source_path, LogSink& log, Progress& progress, std::string output_folder,
               std::vector<platform::FileIdentity> protect = {}, RunOptions options = {});
+
+    // The name and the permission bits that the begin line states: by default the source's
+    // file name and 644.
+    void SetBeginLine(std::string name, unsigned mode) {
+        m_beginName = std::move(name);
+        m_beginMode = mode;
+    }
+    // Writes a base64 section ("begin-base64", base64 lines, "====") instead of the classic
+    // form; parts are cut by the same rule, counted in base64 lines.
+    void SetBase64(bool base64) { m_base64 = base64; }
 
     const RunResult& RunEncode();
     const RunResult& Result() const { return m_result; }
@@ -61,7 +82,8 @@ class EncodeRun {
     bool OpenOutput(const std::string& name);
     // Encodes `have` bytes (whole blocks and perhaps one short last block) into the output,
     // moving to the next part file wherever the current one is full.
-    bool EncodePiece(const LineCodec& codec, const unsigned char* data, std::size_t have,
+    struct TextForm;
+    bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     bool FinishOutput();
 
@@ -72,6 +94,9 @@ class EncodeRun {
     RunOptions m_options;
     RunResult m_result;
     RunOutput m_output;
+    std::string m_beginName;
+    unsigned m_beginMode = 0644;
+    bool m_base64 = false;
 };
 
 }  // namespace tavrel

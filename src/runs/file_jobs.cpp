@@ -1,14 +1,48 @@
 #include "runs/file_jobs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include "platform/output_file.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
+#include "runs/join_checks.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
 
 namespace tavrel {
+
+namespace {
+bool IsRegularFile(const platform::File& file) {
+    struct stat st {};
+    return ::fstat(file.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the folder of `path` is one of the system's (/dev, /proc), where names such as
+// /dev/stdin stand for other files and nothing of the user's belongs.
+bool InSystemFolder(const std::string& path) {
+    char* resolved = ::realpath(
+        platform::FolderOf(path).empty() ? "." : platform::FolderOf(path).c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string folder = resolved;
+    std::free(resolved);
+    for (const char* system : {"/dev", "/proc"}) {
+        const std::string root = system;
+        if (folder == root || folder.rfind(root + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The permission bits of a new file where nothing else gives them: 0666 less the umask.
+unsigned DefaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
+}
+}  // namespace
 
 FileJobs::FileJobs(LogSink& log, JobHost& host, JobOptions options)
     : m_log(log), m_host(host), m_options(std::move(options)) {}
@@ -18,11 +52,40 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         file = platform::File::FromDescriptor(STDIN_FILENO, "-", false);
         return true;
     }
-    if (auto error = platform::File::OpenRead(path, file)) {
+    if (auto error = m_options.regular_inputs_only ? platform::File::OpenRegular(path, file)
+                                                   : platform::File::OpenRead(path, file)) {
         m_host.ShowError(RunError{FileAction::kOpen, *error});
         return false;
     }
+    if (!m_options.output_folder && !m_options.output_path &&
+        (!IsRegularFile(file) || InSystemFolder(path))) {
+        // No output path is made up from an input that is not a regular file (/dev/stdin
+        // would give /dev/stdin.uue).
+        m_host.ShowError(
+            RunError{FileAction::kOpen,
+                     platform::FileError{path, 0,
+                                         "has no folder of its own to write beside; name an output "
+                                         "folder or an output"}});
+        return false;
+    }
     return true;
+}
+
+bool FileJobs::StartCommand(RunOptions& options) {
+    m_ledger = OutputLedger();
+    options = m_options.run;
+    options.ledger = &m_ledger;
+    if (!m_options.output_path) return true;
+    if (auto error = OpenOutputTarget(*m_options.output_path, m_target)) {
+        m_host.ShowError(RunError{FileAction::kOpen, *error});
+        return false;
+    }
+    options.target = &m_target;
+    return true;
+}
+
+void FileJobs::EndCommand() {
+    CloseOutputTarget(m_target);
 }
 
 std::string FileJobs::OutputFolderFor(const std::string& input) const {
@@ -38,46 +101,82 @@ bool FileJobs::Report(const RunResult& result) {
 }
 
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                      std::vector<platform::FileIdentity> protect, const RunOptions& options) {
-    std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode);
+                      std::vector<platform::FileIdentity> protect, const RunOptions& options,
+                      JoinChecks* checks) {
+    std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
+    run.SetLineObserver(checks);
     run.RunDecode();
     progress.reset();
-    return Report(run.Result());
+    bool warned = false;
+    if (checks) {
+        for (std::string& warning : checks->Warnings(run.Result())) {
+            m_log.AddLogLine(std::move(warning));
+            warned = true;
+        }
+    }
+    return Report(run.Result()) && !warned;
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
+        if (m_host.StopRequested()) break;
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
             continue;
         }
         m_log.AddLogLine(texts::kDecoding + path);
+        m_ledger.BeginInput(path);
         complete &= Decode(input, input.Size(), OutputFolderFor(path),
-                           platform::ProtectedIdentities(input), m_options.run);
+                           platform::ProtectedIdentities(input), options);
     }
-    return complete;
+    EndCommand();
+    return complete && !m_host.StopRequested();
 }
 
 bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
+        if (m_host.StopRequested()) break;
+        const std::string name = m_options.begin_name.value_or(platform::FileNameOf(path));
+        if (name.find_first_of("\n\r") != std::string::npos) {
+            // The name goes into the begin line, where a line break would end it and start a
+            // line of the name's choosing.
+            m_host.ShowError(RunError{
+                FileAction::kOpen,
+                platform::FileError{path, 0,
+                                    "its name holds a line break, which no begin line can carry"}});
+            complete = false;
+            continue;
+        }
         platform::File input;
         if (!OpenInput(path, input)) {
             complete = false;
             continue;
         }
         m_log.AddLogLine(texts::kEncoding + path);
-        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode);
+        m_ledger.BeginInput(path);
+        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
-                      OutputFolderFor(path), platform::ProtectedIdentities(input), m_options.run);
+                      OutputFolderFor(path), platform::ProtectedIdentities(input), options);
+        // The begin line states the source's own permission bits, so that a private file stays
+        // private wherever the text is decoded.
+        const bool standard_input = m_options.dash_is_stdin && path == "-";
+        run.SetBeginLine(
+            name, standard_input ? DefaultMode() : input.PermissionBits().value_or(DefaultMode()));
+        run.SetBase64(m_options.base64);
         run.RunEncode();
         progress.reset();
         complete &= Report(run.Result());
     }
-    return complete;
+    EndCommand();
+    return complete && !m_host.StopRequested();
 }
 
 bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
@@ -91,10 +190,18 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
             return false;
         }
     }
-    RunOptions options = m_options.run;
+    if (auto twice = joined.RepeatedPart()) {
+        m_host.ShowError(*twice);
+        return false;
+    }
+    RunOptions options;
+    if (!StartCommand(options)) return false;
     options.keep_section_on_read_error = false;
-    return Decode(joined, joined.Size(), OutputFolderFor(parts.front()), joined.Identities(),
-                  options);
+    JoinChecks checks(joined);
+    const bool complete = Decode(joined, joined.Size(), OutputFolderFor(parts.front()),
+                                 joined.Identities(), options, &checks);
+    EndCommand();
+    return complete;
 }
 
 }  // namespace tavrel

@@ -12,11 +12,15 @@
 
 #include "platform/file.h"
 #include "runs/log_sink.h"
+#include "runs/output_ledger.h"
+#include "runs/output_target.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 #include "runs/run_result.h"
 
 namespace tavrel {
+
+class JoinChecks;
 
 enum class RunKind { kDecode, kEncode };
 
@@ -24,11 +28,15 @@ enum class RunKind { kDecode, kEncode };
 class JobHost {
   public:
     virtual ~JobHost() = default;
-    // A progress for one run ("Decoding" or "Encoding"); the job lets go of it once the run
-    // is over and its lines are logged, before any error is shown.
-    virtual std::unique_ptr<Progress> StartRun(RunKind kind) = 0;
+    // A progress for one run ("Decoding" or "Encoding") over `input_bytes` (0 when unknown);
+    // the job lets go of it once the run is over and its lines are logged, before any error
+    // is shown.
+    virtual std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) = 0;
     // A failure the user must see: an input that can't be opened, a run's file error.
     virtual void ShowError(const RunError& error) = 0;
+    // Whether the whole job must end after the run under way (the command line's SIGINT and
+    // SIGTERM); a run's own Cancel ends only that run.
+    virtual bool StopRequested() { return false; }
     // What a run did, once its lines are logged and before its error is shown: a front end
     // that keeps where the created files went takes it here.
     virtual void RunFinished(const RunResult& /*result*/) {}
@@ -40,6 +48,17 @@ struct JobOptions {
     std::optional<std::string> output_folder;
     // Whether "-" names standard input (the command line's convention).
     bool dash_is_stdin = false;
+    // The one output the user named (see OutputTarget): a decode's first section or an
+    // encode's text goes there instead of to files named by the runs.
+    std::optional<std::string> output_path;
+    // The name an encode states in its begin line (default: the input's file name; needed for
+    // standard input).
+    std::optional<std::string> begin_name;
+    // Encode writes base64 sections ("begin-base64" ... "====") instead of the classic form.
+    bool base64 = false;
+    // Inputs must be regular files, opened without ever blocking (the window: a FIFO chosen in
+    // a file chooser must not freeze it).
+    bool regular_inputs_only = false;
     RunOptions run;
 };
 
@@ -51,22 +70,32 @@ class FileJobs {
     bool DecodeFiles(const std::vector<std::string>& paths);
     // `part_size_kb` has passed CheckPartSize (0: one output per file).
     bool EncodeFiles(const std::vector<std::string>& paths, int part_size_kb);
-    // The parts, in the order given, decoded as one text. A part that can't be opened stops
-    // the job before anything is decoded.
+    // The parts, in the order given, decoded as one text. A part that can't be opened, or that
+    // is given twice, stops the job before anything is decoded. Signs of parts out of order,
+    // missing or foreign add warnings to the log and make the job incomplete.
     bool DecodeParts(const std::vector<std::string>& parts);
 
     JobOptions& Options() { return m_options; }
 
   private:
+    // Opens an input and checks that its outputs have somewhere to go. Reports a failure.
     bool OpenInput(const std::string& path, platform::File& file);
+    // The options of this command's runs: the ledger, and the user's output when named.
+    // False (reported) when that output can't be opened.
+    bool StartCommand(RunOptions& options);
+    void EndCommand();
     std::string OutputFolderFor(const std::string& input) const;
+    // `checks` (null: none) watch the lines; their warnings make the job incomplete.
     bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                std::vector<platform::FileIdentity> protect, const RunOptions& options);
+                std::vector<platform::FileIdentity> protect, const RunOptions& options,
+                JoinChecks* checks = nullptr);
     bool Report(const RunResult& result);
 
     LogSink& m_log;
     JobHost& m_host;
     JobOptions m_options;
+    OutputLedger m_ledger;  // what the command under way has created, and from which input
+    OutputTarget m_target;  // the output the user named, while a command runs
 };
 
 }  // namespace tavrel

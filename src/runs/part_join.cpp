@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
+#include "platform/output_file.h"
+
 namespace tavrel {
 
 std::optional<RunError> PartsSource::Add(const std::string& path) {
@@ -34,7 +38,10 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
             error = platform::FileError{part.file->Path(), 0, "it became longer while it was read"};
             return 0;
         }
-        if (got > 0) return got;
+        if (got > 0) {
+            m_handedOut += got;
+            return got;
+        }
         if (part.sized && part.read < part.size) {
             // Another program cut the part short while it was read: the join would miss the
             // lines that were cut, and its decode would look complete.
@@ -43,7 +50,7 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
             return 0;
         }
         (void)part.file->Close();
-        ++m_current;
+        if (++m_current < m_parts.size()) m_parts[m_current].start = m_handedOut;
     }
     return 0;
 }
@@ -54,6 +61,46 @@ std::vector<platform::FileIdentity> PartsSource::Identities() const {
         if (auto identity = part.file->Identity()) identities.push_back(*identity);
     }
     return identities;
+}
+
+std::optional<RunError> PartsSource::RepeatedPart() const {
+    std::vector<std::pair<platform::FileIdentity, std::size_t>> seen;
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        const std::optional<platform::FileIdentity> identity = m_parts[i].file->Identity();
+        if (!identity) continue;
+        for (const auto& [earlier_identity, earlier] : seen) {
+            if (earlier_identity != *identity) continue;
+            const std::string& path = m_parts[i].file->Path();
+            const std::string& earlier_path = m_parts[earlier].file->Path();
+            const std::string reason =
+                path == earlier_path
+                    ? "is given twice; each part is read once"
+                    : "is the same file as " + earlier_path + "; each part is read once";
+            return RunError{FileAction::kRead, platform::FileError{path, 0, reason}};
+        }
+        seen.emplace_back(*identity, i);
+    }
+    return std::nullopt;
+}
+
+std::string PartsSource::PartName(std::size_t part) const {
+    return platform::FileNameOf(m_parts[part].file->Path());
+}
+
+std::size_t PartsSource::PartAt(std::uint64_t offset) const {
+    // The last part reached that starts at or before the offset; an empty part shares its
+    // start with the next one, so the part that holds the byte is the last of those.
+    std::size_t low = 0;
+    std::size_t high = PartsReached();
+    while (high - low > 1) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (m_parts[mid].start <= offset) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
 }
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 // the join needs no room of its own and works from a folder it may not write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,16 +33,33 @@ class PartsSource final : public platform::ByteSource {
     // The parts' identities, which a decode of the join must never replace.
     std::vector<platform::FileIdentity> Identities() const;
 
+    // A part that is the same file as one before it (by device and inode, so another spelling
+    // or a hard link is found too), as the error that refuses the join; nothing when every part
+    // is a file of its own.
+    std::optional<RunError> RepeatedPart() const;
+
+    std::size_t PartCount() const { return m_parts.size(); }
+    // The name the log gives the part: its file name.
+    std::string PartName(std::size_t part) const;
+    // Which part holds the byte at `offset` of the joined text; only for bytes already read.
+    std::size_t PartAt(std::uint64_t offset) const;
+    // Where a part that reading has reached starts in the joined text.
+    std::uint64_t PartStart(std::size_t part) const { return m_parts[part].start; }
+    // The parts that reading has reached: their starts are known.
+    std::size_t PartsReached() const { return std::min(m_current + 1, m_parts.size()); }
+
   private:
     struct Part {
         std::unique_ptr<platform::File> file;
         std::uint64_t size = 0;
         std::uint64_t read = 0;
-        bool sized = false;  // a regular file, whose size is known (a pipe's is not)
+        std::uint64_t start = 0;  // in the joined text, once reading has reached the part
+        bool sized = false;       // a regular file, whose size is known (a pipe's is not)
     };
     std::vector<Part> m_parts;
     std::size_t m_current = 0;
     std::uint64_t m_size = 0;
+    std::uint64_t m_handedOut = 0;  // bytes of the joined text read so far
 };
 
 }  // namespace tavrel

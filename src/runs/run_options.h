@@ -6,6 +6,9 @@
 namespace tavrel {
 
 struct LineCodec;
+struct Base64Codec;
+class OutputLedger;
+struct OutputTarget;
 
 // How a run paces itself, and what a decode keeps when its input fails. A run asks for Cancel once
 // per chunk of lines and advances the progress by the chunk's line count; a chunk of one line gives
@@ -16,10 +19,18 @@ struct RunOptions {
     std::size_t block_bytes = std::size_t{1} << 20;
     // The bulk line path; nullptr takes ActiveLineCodec(). Tests set it to run every path.
     const LineCodec* line_codec = nullptr;
+    // The same for base64 sections; nullptr takes ActiveBase64Codec().
+    const Base64Codec* base64_codec = nullptr;
     // What a decode does with a section left open when its input fails to be read: keep it,
     // marked incomplete (a single text), or drop it (a join, which must not create a file
     // from parts it could not read to their end).
     bool keep_section_on_read_error = true;
+    // The outputs made earlier by the same command, which this run must not replace; none
+    // for a run on its own.
+    OutputLedger* ledger = nullptr;
+    // The one output the user named (tavrel-cli -o): a decode writes its first section there
+    // and leaves the others; an encode writes its text there.
+    const OutputTarget* target = nullptr;
 };
 
 // The size of the blocks a run reads and writes for an input of `input_size` bytes (0 when

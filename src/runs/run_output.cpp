@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runs/output_ledger.h"
+
 namespace tavrel {
 
 RunOutput::RunOutput(std::string folder, std::vector<platform::FileIdentity> protect,
@@ -22,9 +24,29 @@ void RunOutput::Fail(FileAction action, platform::FileError error) {
     m_result.error = RunError{action, std::move(error)};
 }
 
-bool RunOutput::Open(const std::string& name) {
+bool RunOutput::Open(const std::string& name, unsigned mode) {
     m_name = name;
-    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file)) {
+    m_askedName = name;
+    m_keptBeside = false;
+    if (m_target) {
+        m_name = m_target->shown;
+        m_buffer->Restart();
+        if (m_target->Direct()) return true;
+        if (auto error = platform::OutputFile::Create(platform::FolderOf(m_target->typed),
+                                                      platform::FileNameOf(m_target->typed),
+                                                      m_protect, m_file, mode)) {
+            Fail(FileAction::kOpen, *error);
+            return false;
+        }
+        return true;
+    }
+    if (m_ledger) {
+        if (auto refused = m_ledger->Check(platform::JoinPath(m_folder, name))) {
+            Fail(FileAction::kOpen, *refused);
+            return false;
+        }
+    }
+    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file, mode)) {
         Fail(FileAction::kOpen, *error);
         return false;
     }
@@ -35,7 +57,10 @@ bool RunOutput::Open(const std::string& name) {
 bool RunOutput::Flush() {
     const std::size_t size = m_buffer->PendingSize();
     if (size == 0) return true;
-    auto error = m_file.Write(m_buffer->Pending(), size);
+    auto error = m_target && m_target->Direct()
+                     ? platform::detail::WriteAll(m_target->descriptor, m_buffer->Pending(), size,
+                                                  m_target->shown)
+                     : m_file.Write(m_buffer->Pending(), size);
     m_buffer->Drained();
     if (error) {
         Fail(FileAction::kWrite, *error);
@@ -51,14 +76,24 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-bool RunOutput::Finish() {
+bool RunOutput::Finish(bool incomplete) {
     if (!Flush()) return false;
-    const std::string path = m_file.Path();
-    if (auto error = m_file.Commit()) {
+    if (m_target && m_target->Direct()) {
+        m_result.created.push_back(m_target->shown);
+        return true;
+    }
+    std::string path = m_file.Path();
+    const std::string asked = path;
+    if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
         Fail(FileAction::kWrite, *error);
         return false;
     }
+    if (path != asked) {
+        m_keptBeside = true;
+        m_name = platform::FileNameOf(path);
+    }
     m_result.created.push_back(path);
+    if (m_ledger) m_ledger->Record(path);
     return true;
 }
 

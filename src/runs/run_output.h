@@ -11,9 +11,12 @@
 #include "platform/file.h"
 #include "platform/output_file.h"
 #include "platform/write_buffer.h"
+#include "runs/output_target.h"
 #include "runs/run_result.h"
 
 namespace tavrel {
+
+class OutputLedger;
 
 class RunOutput {
   public:
@@ -21,12 +24,19 @@ class RunOutput {
     // `protect`; failures are recorded in `result`.
     RunOutput(std::string folder, std::vector<platform::FileIdentity> protect, RunResult& result);
 
+    // The command's record of earlier outputs (none: a run on its own).
+    void SetLedger(OutputLedger* ledger) { m_ledger = ledger; }
+    // Every byte goes to the one output the user named, whatever name the run gives.
+    void SetTarget(const OutputTarget* target) { m_target = target; }
+    bool HasTarget() const { return m_target != nullptr; }
+
     // Takes a buffer of at least `bytes` for the run's length; Release gives it back.
     void Reserve(std::size_t bytes);
     void Release();
 
-    // Prepares the output `name` (no folder in it). False, and the error recorded, on failure.
-    bool Open(const std::string& name);
+    // Prepares the output `name` (no folder in it), to be given the permission bits `mode`
+    // less the umask. False, and the error recorded, on failure.
+    bool Open(const std::string& name, unsigned mode = platform::kNewFileMode);
 
     char* Tail() const { return m_buffer->Tail(); }
     std::size_t Room() const { return m_buffer->Room(); }
@@ -37,11 +47,17 @@ class RunOutput {
     // Puts bytes into the buffer, flushing it first when they don't fit.
     bool Append(const char* data, std::size_t size);
     // Writes the rest and gives the file its name; the path is added to the result's list.
-    bool Finish();
+    // An incomplete output never replaces an existing file: it is kept beside it under a
+    // free name, which Name() then gives.
+    bool Finish(bool incomplete = false);
+    // Whether the last output finished went under a name of its own beside an existing file.
+    bool KeptBeside() const { return m_keptBeside; }
+    // The name the output was asked for (Name() may differ once it was kept beside).
+    const std::string& AskedName() const { return m_askedName; }
     // Drops an output that was not finished; the folder is left as it was.
     void Discard() { m_file.Discard(); }
 
-    // The name of the output last opened.
+    // The name of the output last opened, as the log shows it.
     const std::string& Name() const { return m_name; }
 
   private:
@@ -52,7 +68,11 @@ class RunOutput {
     RunResult& m_result;
     platform::OutputFile m_file;
     std::string m_name;
+    std::string m_askedName;
+    bool m_keptBeside = false;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
+    OutputLedger* m_ledger = nullptr;
+    const OutputTarget* m_target = nullptr;
 };
 
 }  // namespace tavrel

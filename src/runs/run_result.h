@@ -22,8 +22,12 @@ struct RunResult {
     bool incomplete = false;
     // Nothing to decode: the text held no section.
     bool not_uuencoded = false;
+    // Sections that were not decoded because one output was asked for and the first had it.
+    bool sections_left = false;
 
-    bool Complete() const { return !error && !cancelled && !incomplete && !not_uuencoded; }
+    bool Complete() const {
+        return !error && !cancelled && !incomplete && !not_uuencoded && !sections_left;
+    }
 };
 
 }  // namespace tavrel

@@ -11,9 +11,10 @@ namespace tavrel {
 
 namespace {
 
-// The codec's own test of a begin line, so that what is sniffed here is what a decode opens.
+// The codec's own test of a begin line, of either kind, so that what is sniffed here is what
+// a decode opens.
 bool OpensSection(std::string_view line) {
-    return IsBeginLine(line) && BeginLineName(line).has_value();
+    return ParseBeginLine(line).has_value();
 }
 
 bool IsRegularFile(const std::string& path) {

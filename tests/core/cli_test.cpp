@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -128,6 +131,135 @@ TEST(Cli, AMissingPartStopsTheJoinAndNothingIsDecoded) {
     EXPECT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
 }
 
+TEST(Cli, ChecksOfTheJoinSetTheExitStatus) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", RandomBytes(2000, 13));
+    Cli(dir, "encode --part-size 1 photo.jpg");
+    ::mkdir((dir / "out").c_str(), 0755);
+    struct Row {
+        const char* args;
+        int status;
+        std::string out, err;
+    };
+    const std::string decoding = "Decoding photo01.uue\nDecoding photo02.uue\n";
+    for (const Row& row :
+         {Row{"photo02.uue photo01.uue photo03.uue", 1,
+              "Decoding photo02.uue\nDecoding photo01.uue\nDecoding photo03.uue\nCreated file "
+              ":photo.jpg\nWarning : photo02.uue: body lines before the begin line; the parts "
+              "may be out of order.\n",
+              ""},
+          Row{"photo01.uue photo02.uue ./photo02.uue photo03.uue", 1,
+              decoding + "Decoding photo02.uue\nDecoding photo03.uue\n",
+              "tavrel-cli: ./photo02.uue: is the same file as photo02.uue; each part is read "
+              "once\n"}}) {
+        const CliResult got =
+            Cli(dir, std::string("decode-multipart --output-dir out ") + row.args);
+        EXPECT_EQ(row.status, got.status) << row.args;
+        EXPECT_EQ(row.out, got.out) << row.args;
+        EXPECT_EQ(row.err, got.err) << row.args;
+    }
+}
+
+// The set of the report that asked for names that sort: 1,500,000 bytes in 10 K parts.
+TEST(Cli, ALargeSetIsNamedSoThatTheShellsOrderIsItsOwn) {
+    TempDir dir;
+    const std::string data = RandomBytes(1500000, 14);
+    WriteFile(dir / "photo.jpg", data);
+    const CliResult encoded = Cli(dir, "encode --part-size 10 photo.jpg");
+    ASSERT_EQ(0, encoded.status);
+    std::string created;
+    for (int n = 1; n <= 203; ++n) {
+        const std::string number = std::to_string(n);
+        created += "Created file : photo" + std::string(3 - number.size(), '0') + number + ".uue\n";
+    }
+    EXPECT_EQ("Encoding photo.jpg\n" + created, encoded.out);
+    ::unlink((dir / "photo.jpg").c_str());
+
+    // The parts as the shell lists them, in plain byte order.
+    const CliResult joined = Cli(dir, "decode-multipart photo*.uue");
+    EXPECT_EQ(0, joined.status);
+    EXPECT_EQ(0u, joined.out.find("Decoding photo001.uue\nDecoding photo002.uue\n"));
+    EXPECT_NE(std::string::npos,
+              joined.out.find("Decoding photo203.uue\nCreated file :photo.jpg\n"));
+    EXPECT_EQ(std::string::npos, joined.out.find("Warning"));
+    EXPECT_EQ(data, ReadFile(dir / "photo.jpg"));
+    ::unlink((dir / "photo.jpg").c_str());
+
+    // Named with two digits, the shell puts photo100 to photo109 after photo10, and so on:
+    // 913,425 bytes of the file come out of the parts up to photo203's end line, and the
+    // parts listed after it are reported.
+    for (int n = 1; n <= 99; ++n) {
+        const std::string number = std::to_string(n);
+        const std::string two =
+            std::string(2 - std::min<std::size_t>(2, number.size()), '0') + number;
+        ASSERT_EQ(0, ::rename((dir / ("photo0" + two + ".uue")).c_str(),
+                              (dir / ("photo" + two + ".uue")).c_str()));
+    }
+    const CliResult shuffled = Cli(dir, "decode-multipart photo*.uue");
+    EXPECT_EQ(1, shuffled.status);
+    EXPECT_EQ(913425u, ReadFile(dir / "photo.jpg").size());
+    std::string warnings;
+    for (int n = 21; n <= 99; ++n) {
+        warnings += "Warning : photo" + std::to_string(n) +
+                    ".uue: body lines after the end line; the parts may be out of order.\n";
+    }
+    EXPECT_NE(std::string::npos, shuffled.out.find("Created file :photo.jpg\n" + warnings));
+}
+
+// The join reads the parts where they lie: it writes nothing beside them, and no file larger
+// than its output anywhere (no copy of the joined text).
+TEST(Cli, TheJoinWorksFromAReadOnlyFolderAndWritesOnlyItsOutput) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // for a command run as another user, below
+    ASSERT_EQ(0, ::mkdir((dir / "parts").c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir((dir / "out").c_str(), 0755));
+    ::chmod((dir / "out").c_str(), 0777);
+    const std::string data = RandomBytes(128 * 1024, 15);
+    WriteFile(dir / "parts/photo.jpg", data);
+    ASSERT_EQ(0, Cli(dir, "encode --part-size 16 parts/photo.jpg").status);
+    ::unlink((dir / "parts/photo.jpg").c_str());
+    std::string parts;
+    std::string before;
+    for (int n = 1; n <= 12; ++n) {
+        const std::string part =
+            "parts/photo" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".uue";
+        parts += " " + part;
+        before += ReadFile(dir / part);
+    }
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "parts"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> listed = listing();
+    ASSERT_EQ(12u, listed.size());
+    ASSERT_EQ(0, ::chmod((dir / "parts").c_str(), 0555));
+
+    // Root writes into any folder, so the command runs as an ordinary user then. No file may
+    // grow past the output's size (the limit is in blocks of 512 bytes).
+    const std::string run =
+        "cd " + ShellQuote(dir.path()) + " && ulimit -f " + std::to_string(data.size() / 512) +
+        " && " + (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+        ShellQuote(TAVREL_CLI_PATH) + " decode-multipart ";
+    const auto joined = testing::RunCommand(run + "--output-dir out" + parts + " 2>&1");
+    EXPECT_EQ(0, joined.status) << joined.out;
+    EXPECT_EQ(data, ReadFile(dir / "out/photo.jpg"));
+
+    // Beside the first part, the output can't be created, and nothing else happens.
+    const auto beside = testing::RunCommand(run + parts.substr(1) + " 2>&1");
+    EXPECT_EQ(1, beside.status);
+    EXPECT_NE(std::string::npos,
+              beside.out.find("tavrel-cli: parts/photo.jpg: Permission denied\n"))
+        << beside.out;
+
+    std::string after;
+    for (const std::string& name : listed) after += ReadFile(dir / ("parts/" + name));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(listed, listing());
+}
+
 TEST(Cli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "f", "x");
@@ -155,6 +287,197 @@ TEST(Cli, EncodeRefusesToOverwriteItsSource) {
     EXPECT_EQ("tavrel-cli: notes.uue: it is the file being read and would be overwritten\n",
               got.err);
     EXPECT_EQ(kText, ReadFile(dir / "notes.uue"));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, PartSizesAreDecimalAndErrorsNameTheProgram) {
+    struct Row {
+        const char* args;
+        int status;
+        std::size_t parts;  // part files written
+    };
+    for (const Row& row :
+         {Row{"encode --part-size 010 f", 0, 3}, Row{"encode --part-size 08 f", 0, 4},
+          Row{"encode --part-size 0x10 f", 2, 0}, Row{"encode --part-size 1e3 f", 2, 0},
+          Row{"encode --part-size 99999999999999999999999 f", 2, 0},
+          Row{"encode --output-dir '' f", 2, 0}, Row{"decode --output-dir '' f", 2, 0},
+          Row{"frobnicate", 2, 0}, Row{"decode --bogus f", 2, 0}}) {
+        TempDir dir;
+        WriteFile(dir / "f", RandomBytes(20000, 3));
+        const CliResult got = Cli(dir, row.args);
+        EXPECT_EQ(row.status, got.status) << row.args;
+        if (row.status == 2) {
+            EXPECT_EQ(0u, got.err.find("tavrel-cli: ")) << row.args << ": " << got.err;
+        }
+        // 20000 bytes make 448 lines: three parts of 165 lines in 10 KB (010 is ten, not the
+        // octal eight), four of 132 in 8 KB.
+        EXPECT_EQ(dir.List().size(), 1 + row.parts) << row.args;
+    }
+    TempDir dir;
+    WriteFile(dir / "f", "x");
+    const CliResult overflow = Cli(dir, "encode --part-size 99999999999999999999999 f");
+    EXPECT_NE(std::string::npos, overflow.err.find("99999999999999999999999")) << overflow.err;
+}
+
+TEST(Cli, AFailedWriteOnStandardOutputIsAFailure) {
+    TempDir dir;
+    WriteFile(dir / "in.uue", kText);
+    const CliResult full = Cli(dir, "decode in.uue >/dev/full");
+    EXPECT_EQ(1, full.status);
+    EXPECT_EQ("tavrel-cli: standard output: No space left on device\n", full.err);
+    EXPECT_EQ("abc", ReadFile(dir / "out.bin"));
+    // A reader that closes the pipe early ends the log quietly.
+    const CliResult closed = Cli(dir, "decode in.uue | head -c 3 >/dev/null");
+    EXPECT_EQ("", closed.err);
+}
+
+TEST(Cli, TheProgressLineIsClearedBeforeALogLine) {
+    TempDir dir;
+    WriteFile(dir / "big", RandomBytes(3 << 20, 4));
+    const CliResult got = Cli(dir, "encode --progress big 2>&1");
+    EXPECT_EQ(0, got.status);
+    // Every log line starts on a line of its own: after a newline or a cleared line.
+    for (const char* line : {"Encoding big", "Created file : big.uue"}) {
+        const std::size_t at = got.out.find(line);
+        ASSERT_NE(std::string::npos, at) << got.out;
+        EXPECT_TRUE(at == 0 || got.out[at - 1] == '\n' || got.out.compare(at - 3, 3, "\033[K") == 0)
+            << ::testing::PrintToString(got.out);
+    }
+}
+
+TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
+    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        TempDir dir;
+        // Standard input never ends, so only the signal can end the run.
+        const std::string script = "(printf 'begin 644 out.bin\\n'; yes M" + std::string(60, 'A') +
+                                   ") | " + ShellQuote(TAVREL_CLI_PATH) +
+                                   " decode - >log & pid=$!; sleep 0.5; kill -" + signal +
+                                   " $pid; wait $pid; echo $?";
+        const auto got =
+            testing::RunCommand("cd " + ShellQuote(dir.path()) + " && sh -c " + ShellQuote(script));
+        EXPECT_EQ(std::to_string(status) + "\n", got.out) << signal;
+        const std::string log = ReadFile(dir / "log");
+        EXPECT_EQ(
+            "Decoding -\nCreated file :out.bin\n"
+            "Warning : decoding was cancelled; out.bin is incomplete.\n",
+            log)
+            << signal;
+        // The partial output is named in the log, and no temporary is left.
+        EXPECT_EQ((std::vector<std::string>{"log", "out.bin"}), dir.List()) << signal;
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Runs a shell line in `dir` with $CLI standing for tavrel-cli.
+testing::CommandResult Shell(const TempDir& dir, const std::string& line) {
+    return testing::RunCommand("cd " + ShellQuote(dir.path()) +
+                               " && CLI=" + ShellQuote(TAVREL_CLI_PATH) + " && " + line);
+}
+
+TEST(Cli, PipesBothWaysAndNamedOutputs) {
+    const std::string data = RandomBytes(100000, 21);
+    struct Row {
+        const char* what;
+        std::string line;
+        int status;
+        std::string out;  // standard output, when not ""
+    };
+    const std::string text = testing::ReferenceText("data.bin", data);
+    for (const Row& row : {
+             Row{"stdin to stdout and back",
+                 "$CLI encode --name data.bin -o - <f 2>log | $CLI decode -o - 2>>log", 0, data},
+             Row{"a file to stdout", "$CLI encode -o - f 2>log", 0,
+                 testing::ReferenceText("f", data)},
+             Row{"the text named", "$CLI encode --name data.bin -o t.uue f >log && cat t.uue", 0,
+                 text},
+             Row{"to /dev/null", "$CLI encode -o /dev/null f >log", 0, ""},
+             Row{"to a link", "ln -s f link && $CLI encode -o link f >log 2>&1", 1, ""},
+             Row{"to a folder", "mkdir sub && $CLI decode -o sub f >log 2>&1", 1, ""},
+             Row{"over the input", "$CLI encode -o f f >log 2>&1", 1, ""},
+             Row{"stdin needs a name", "$CLI encode -o - <f >log 2>&1", 2, ""},
+             Row{"stdin needs -o", "$CLI encode - <f >log 2>&1", 2, ""},
+             Row{"-o takes one input", "$CLI decode -o x f f >log 2>&1", 2, ""},
+             Row{"-o and parts", "$CLI encode -o x --part-size 1 f >log 2>&1", 2, ""},
+             Row{"no made-up path", "$CLI encode /dev/stdin <f >log 2>&1", 1, ""},
+             Row{"quiet", "$CLI encode -q f >log", 0, ""},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "f", data);
+        const auto got = Shell(dir, row.line);
+        EXPECT_EQ(row.status, got.status) << row.what << ": " << ReadFile(dir / "log");
+        if (!row.out.empty()) {
+            EXPECT_TRUE(row.out == got.out) << row.what;
+        }
+        EXPECT_EQ(data, ReadFile(dir / "f")) << row.what;
+        if (std::string(row.what) == "to a link") {
+            EXPECT_EQ(data, ReadFile(dir / "link"));
+        }
+        if (std::string(row.what) == "quiet") {
+            EXPECT_EQ("", ReadFile(dir / "log"));
+            EXPECT_EQ(testing::ReferenceText("f", data), ReadFile(dir / "f.uue"));
+        }
+        if (row.status == 0 && !row.out.empty()) {
+            // The log went to standard error, beside the data.
+            EXPECT_NE(std::string::npos, ReadFile(dir / "log").find("Created file")) << row.what;
+        }
+    }
+}
+
+TEST(Cli, TheTarRoundTripThroughPipes) {
+    TempDir dir;
+    ::mkdir((dir / "d").c_str(), 0755);
+    WriteFile(dir / "d/a", RandomBytes(5000, 1));
+    WriteFile(dir / "d/b", "hello");
+    const auto got = Shell(dir,
+                           "tar c d | $CLI encode --name d.tar -o - 2>/dev/null | "
+                           "$CLI decode -o - 2>/dev/null | tar t | sort");
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("d/\nd/a\nd/b\n", got.out);
+}
+
+TEST(Cli, OneOutputTakesTheFirstSectionOnly) {
+    TempDir dir;
+    WriteFile(dir / "two.uue",
+              testing::ReferenceText("one", "first") + testing::ReferenceText("two", "second"));
+    const auto got = Shell(dir, "$CLI decode -o - two.uue 2>log");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ("first", got.out);
+    EXPECT_EQ(
+        "Decoding two.uue\nCreated file :standard output\n"
+        "Warning : a further section, two, was not decoded; only the first goes to "
+        "standard output.\n",
+        ReadFile(dir / "log"));
+    EXPECT_EQ((std::vector<std::string>{"log", "two.uue"}), dir.List());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, NamesAreShownWithTheirControlCharactersEscaped) {
+    TempDir dir;
+    const std::string name = "evil\033]0;owned\007name";
+    WriteFile(dir / "in.uue", testing::ReferenceText(name, "abc"));
+    const CliResult got = Cli(dir, "decode in.uue");
+    EXPECT_EQ(0, got.status);
+    EXPECT_EQ("Decoding in.uue\nCreated file :evil\\033]0;owned\\aname\n", got.out);
+    EXPECT_EQ("abc", ReadFile(dir / name));  // created under its real bytes
+    // Errors too.
+    WriteFile(dir / "x\033[2J", "data");
+    const CliResult missing = Cli(dir, "decode 'gone\033[2J'");
+    EXPECT_EQ("tavrel-cli: gone\\033[2J: No such file or directory\n", missing.err);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The group codec and the line tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -170,13 +171,89 @@ TEST(LineTests, EndMarkerIsAGraveAccentAlone) {
     EXPECT_FALSE(IsEndMarker("end"));
 }
 
-TEST(LineTests, BeginLineIsItsFirstFiveCharacters) {
-    EXPECT_TRUE(IsBeginLine("begin 644 a"));
-    EXPECT_TRUE(IsBeginLine("beginning"));
-    EXPECT_TRUE(IsBeginLine("begin"));
-    EXPECT_FALSE(IsBeginLine("Begin 644 a"));
-    EXPECT_FALSE(IsBeginLine(" begin 644 a"));
-    EXPECT_FALSE(IsBeginLine("begi"));
+struct BeginRow {
+    const char* what;
+    std::string line;
+    std::optional<BeginLine> begin;  // nothing: the line opens no section
+};
+
+void PrintTo(const BeginRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+BeginLine Uu(unsigned mode, std::string name) {
+    return BeginLine{BeginLine::Kind::kUuencode, mode, std::move(name)};
+}
+
+const std::string kLongName(70000, 'n');
+
+class BeginLineTest : public ::testing::TestWithParam<BeginRow> {};
+
+TEST_P(BeginLineTest, ParsedWhole) {
+    const BeginRow& row = GetParam();
+    const std::optional<BeginLine> got = ParseBeginLine(row.line);
+    ASSERT_EQ(row.begin.has_value(), got.has_value());
+    if (!got) return;
+    EXPECT_EQ(row.begin->kind, got->kind);
+    EXPECT_EQ(row.begin->mode, got->mode);
+    EXPECT_EQ(row.begin->name, got->name);
+    // The uuencode functions the decode run uses agree, and never open a base64 section.
+    const bool uuencode = got->kind == BeginLine::Kind::kUuencode;
+    EXPECT_EQ(uuencode ? std::optional(got->name) : std::nullopt, BeginLineName(row.line));
+    EXPECT_EQ(uuencode, IsBeginLine(row.line));
+}
+
+TEST_P(BeginLineTest, EveryBeginningOfABeginLinePassesTheFirstPieceTest) {
+    // A reader that has only the first piece of a long line must not turn a begin line away.
+    const BeginRow& row = GetParam();
+    if (!row.begin) return;
+    const std::size_t keyword = row.begin->kind == BeginLine::Kind::kBase64 ? 12 : 5;
+    for (std::size_t size = keyword + 1; size <= std::min<std::size_t>(row.line.size(), 200);
+         ++size) {
+        ASSERT_EQ(row.begin->kind, BeginLineKind(std::string_view(row.line).substr(0, size)))
+            << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BeginLineTest,
+    ::testing::Values(
+        BeginRow{"as written", "begin 644 photo.jpg", Uu(0644, "photo.jpg")},
+        BeginRow{"private", "begin 600 id_rsa", Uu(0600, "id_rsa")},
+        BeginRow{"prose", "beginning today I attach the photo below", std::nullopt},
+        BeginRow{"prose with a number", "beginning 1 two", std::nullopt},
+        BeginRow{"tabs", "begin\t644\t\tphoto.jpg\t", Uu(0644, "photo.jpg")},
+        BeginRow{"blanks mixed", "begin \t 755 \t run me", Uu(0755, "run me")},
+        BeginRow{"leading zero", "begin 0644 x", Uu(0644, "x")},
+        BeginRow{"set-ID and sticky kept in the mode", "begin 7777 x", Uu(07777, "x")},
+        BeginRow{"file type in front", "begin 100644 x", Uu(0644, "x")},
+        BeginRow{"many digits", "begin " + std::string(40, '7') + " x", Uu(07777, "x")},
+        BeginRow{"mode with a letter", "begin 64a x", std::nullopt},
+        BeginRow{"mode with an 8", "begin 648 x", std::nullopt},
+        BeginRow{"no mode", "begin photo.jpg", std::nullopt},
+        BeginRow{"signed mode", "begin -644 x", std::nullopt},
+        BeginRow{"no name", "begin 644", std::nullopt},
+        BeginRow{"blank name", "begin 644 \t ", std::nullopt},
+        BeginRow{"keyword alone", "begin", std::nullopt},
+        BeginRow{"capital keyword", "Begin 644 x", std::nullopt},
+        BeginRow{"blank before the keyword", " begin 644 x", std::nullopt},
+        BeginRow{"other blanks are not blanks", "begin\v644 x", std::nullopt},
+        BeginRow{"base64", "begin-base64 600 k", BeginLine{BeginLine::Kind::kBase64, 0600, "k"}},
+        BeginRow{"base64 prose", "begin-base64ish 600 k", std::nullopt},
+        BeginRow{"base64 without a mode", "begin-base64 k", std::nullopt},
+        BeginRow{"folders of every kind", "begin 644 a/b\\c:d", Uu(0644, "d")},
+        BeginRow{"very long name", "begin 644 " + kLongName, Uu(0644, kLongName)},
+        BeginRow{"very long blanks",
+                 "begin" + std::string(300, ' ') + "644" + std::string(300, '\t') + "x",
+                 Uu(0644, "x")}));
+
+TEST(LineTests, FirstPiecesThatNoBeginLineStartsWith) {
+    for (const char* start : {"begin", "beginning", "begin x", "begin 644x", "begin 6-",
+                              "begin-base64", "begin_ 644", "Begin 644 "}) {
+        EXPECT_EQ(std::nullopt, BeginLineKind(start)) << start;
+    }
+    EXPECT_EQ(BeginLine::Kind::kBase64, BeginLineKind("begin-base64 6"));
+    EXPECT_FALSE(IsBeginLine("begin-base64 644 x"));
 }
 
 struct NameRow {
@@ -196,12 +273,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"begin 644 photo.jpg", "photo.jpg"}, NameRow{"begin 600 photo.jpg", "photo.jpg"},
         NameRow{"begin 644 my file.txt", "my file.txt"},  // names keep their blanks
         NameRow{"begin 644 my file.txt  \t", "my file.txt"}, NameRow{"begin\t644\t\tx", "x"},
-        NameRow{"beginning 1 two", "two"}, NameRow{"begin 644 /etc/passwd", "passwd"},
-        NameRow{"begin 644 ../../x", "x"}, NameRow{"begin 644 C:\\data\\photo.jpg", "photo.jpg"},
-        NameRow{"begin 644 c:x", "x"}, NameRow{"begin 644 dir/", std::nullopt},
-        NameRow{"begin 644 ..", std::nullopt}, NameRow{"begin 644 a/.", std::nullopt},
-        NameRow{"begin 644", std::nullopt}, NameRow{"begin 644   ", std::nullopt},
-        NameRow{"begin", std::nullopt}, NameRow{"begin " + std::string(300, 'n'), std::nullopt},
+        NameRow{"begin 644 /etc/passwd", "passwd"}, NameRow{"begin 644 ../../x", "x"},
+        NameRow{"begin 644 C:\\data\\photo.jpg", "photo.jpg"}, NameRow{"begin 644 c:x", "x"},
+        NameRow{"begin 644 dir/", std::nullopt}, NameRow{"begin 644 ..", std::nullopt},
+        NameRow{"begin 644 a/.", std::nullopt}, NameRow{"begin 644", std::nullopt},
+        NameRow{"begin 644   ", std::nullopt}, NameRow{"begin", std::nullopt},
+        NameRow{"begin " + std::string(300, 'n'), std::nullopt},
         NameRow{"begin 644 " + std::string(300, 'n'), std::string(300, 'n')}));
 
 TEST(LineTests, LineTextEndsAtNul) {

@@ -101,18 +101,51 @@ TEST(EncodeRun, OutputNames) {
     struct Row {
         const char* source;
         int part;
+        std::int64_t last;
         const char* name;
     };
     for (const Row& row :
-         {Row{"/pics/photo.jpg", 0, "photo.uue"}, Row{"photo.jpg", 1, "photo01.uue"},
-          Row{"photo.jpg", 9, "photo09.uue"}, Row{"photo.jpg", 10, "photo10.uue"},
-          Row{"photo.jpg", 100, "photo100.uue"}, Row{"README", 0, "README.uue"},
-          Row{"README", 2, "README02.uue"}, Row{"a.tar.gz", 0, "a.tar.uue"},
-          Row{".profile", 0, ".profile.uue"}, Row{"..hidden", 0, "..hidden.uue"},
-          Row{".config.old", 0, ".config.uue"}, Row{"my photo.jpg", 0, "my photo.uue"},
-          Row{"dir.d/file", 0, "file.uue"}}) {
-        EXPECT_EQ(row.name, EncodeOutputName(row.source, row.part)) << row.source;
+         {Row{"/pics/photo.jpg", 0, 0, "photo.uue"}, Row{"photo.jpg", 1, 3, "photo01.uue"},
+          Row{"photo.jpg", 9, 99, "photo09.uue"}, Row{"photo.jpg", 10, 10, "photo10.uue"},
+          Row{"photo.jpg", 1, 100, "photo001.uue"}, Row{"photo.jpg", 12, 120, "photo012.uue"},
+          Row{"photo.jpg", 100, 100, "photo100.uue"}, Row{"photo.jpg", 7, 1000, "photo0007.uue"},
+          Row{"photo.jpg", 1, 1, "photo01.uue"},
+          // A set that turns out longer than counted (its input grew) goes on numbering.
+          Row{"photo.jpg", 100, 99, "photo100.uue"}, Row{"README", 0, 0, "README.uue"},
+          Row{"README", 2, 2, "README02.uue"}, Row{"a.tar.gz", 0, 0, "a.tar.uue"},
+          Row{".profile", 0, 0, ".profile.uue"}, Row{"..hidden", 0, 0, "..hidden.uue"},
+          Row{".config.old", 0, 0, ".config.uue"}, Row{"my photo.jpg", 0, 0, "my photo.uue"},
+          Row{"dir.d/file", 0, 0, "file.uue"}}) {
+        EXPECT_EQ(row.name, EncodeOutputName(row.source, row.part, row.last)) << row.source;
     }
+}
+
+// 1 K parts hold 16 lines: the begin line and 15 body lines, then 16 body lines each. 99 parts
+// hold at most 99 * 16 - 1 body lines of 45 bytes.
+TEST(EncodeRun, PartNamesWidenAtTheHundredthPart) {
+    struct Row {
+        std::size_t bytes;
+        std::vector<std::string> first_and_last;
+    };
+    for (const Row& row : {Row{(99 * 16 - 1) * 45, {"photo01.uue", "photo99.uue"}},
+                           Row{(99 * 16 - 1) * 45 + 1, {"photo001.uue", "photo100.uue"}},
+                           Row{15 * 45, {"photo01.uue", "photo01.uue"}}}) {
+        TempDir dir;
+        WriteFile(dir / "photo.jpg", RandomBytes(row.bytes, 17));
+        const Encoded got = EncodeFile(dir, "photo.jpg", 1);
+        ASSERT_FALSE(got.log.empty());
+        EXPECT_EQ(static_cast<std::size_t>(EncodePartCount(row.bytes, 1)), got.log.size());
+        EXPECT_EQ("Created file : " + row.first_and_last[0], got.log.front()) << row.bytes;
+        EXPECT_EQ("Created file : " + row.first_and_last[1], got.log.back()) << row.bytes;
+        // Named so, the parts sort in their order by plain byte comparison.
+        std::vector<std::string> names = dir.List();
+        names.erase(std::find(names.begin(), names.end(), "photo.jpg"));
+        std::vector<std::string> logged;
+        for (const std::string& line : got.log) logged.push_back(line.substr(15));
+        EXPECT_EQ(logged, names);
+    }
+    EXPECT_EQ(0, EncodePartCount(1000, 0));
+    EXPECT_EQ(1, EncodePartCount(0, 1));  // the begin and end lines alone
 }
 
 TEST(EncodeRun, PartSizesAreChecked) {
@@ -140,10 +173,12 @@ TEST_P(PartTable, PartsHoldWholeLinesAndJoinToTheSingleText) {
     const Encoded got = EncodeFile(dir, "data.bin", kb);
 
     const int per_part = kb * 1024 / 62;
+    const std::int64_t count = EncodePartCount(bytes, kb);
+    EXPECT_EQ(static_cast<std::size_t>(count), got.log.size());
     std::string joined;
     std::vector<std::string> expected_log;
     for (std::size_t i = 0; i < got.log.size(); ++i) {
-        const std::string name = EncodeOutputName("data.bin", static_cast<int>(i + 1));
+        const std::string name = EncodeOutputName("data.bin", static_cast<int>(i + 1), count);
         expected_log.push_back("Created file : " + name);
         const std::string part = ReadFile(dir / name);
         joined += part;
@@ -158,7 +193,8 @@ TEST_P(PartTable, PartsHoldWholeLinesAndJoinToTheSingleText) {
     }
     EXPECT_EQ(expected_log, got.log);
     EXPECT_EQ(single, joined);
-    EXPECT_FALSE(Exists(dir / EncodeOutputName("data.bin", static_cast<int>(got.log.size() + 1))));
+    EXPECT_FALSE(
+        Exists(dir / EncodeOutputName("data.bin", static_cast<int>(got.log.size() + 1), count)));
 }
 
 // For kb: L lines per part; the first part holds the begin line and L - 1 body lines.

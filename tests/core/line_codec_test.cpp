@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "codec/uu_format.h"
 #include "supported_paths.h"
+#include "test_support.h"
 
 namespace tavrel {
 namespace {
@@ -84,7 +86,7 @@ std::vector<unsigned char> ReferenceBytes(const std::vector<std::string>& lines,
     return bytes;
 }
 
-class LineCodecTest : public testing::TestWithParam<std::string> {
+class LineCodecTest : public ::testing::TestWithParam<std::string> {
   protected:
     const LineCodec& codec() const { return *FindLineCodec(GetParam()); }
 };
@@ -212,7 +214,7 @@ TEST_P(LineCodecTest, DecodesOnlyStandardLineShapes) {
         const Decoded got = Decode(codec(), text, SIZE_MAX);
         const Decoded want = Decode(ScalarLineCodec(), text, SIZE_MAX);
         EXPECT_EQ(got.lines, shape.lines)
-            << shape.chars << " characters, end " << testing::PrintToString(shape.end);
+            << shape.chars << " characters, end " << ::testing::PrintToString(shape.end);
         EXPECT_EQ(got.consumed, want.consumed);
         EXPECT_EQ(got.bytes, want.bytes);
     }
@@ -235,7 +237,7 @@ TEST_P(LineCodecTest, StopsAtAShortOrTrimmedLastLine) {
     for (const std::string& last : lasts) {
         const std::string text = good[0] + "\n" + good[1] + "\r\n" + good[2] + "\n" + last;
         const Decoded got = Decode(codec(), text, SIZE_MAX);
-        EXPECT_EQ(got.lines, 3u) << testing::PrintToString(last);
+        EXPECT_EQ(got.lines, 3u) << ::testing::PrintToString(last);
         EXPECT_EQ(got.consumed, 3 * 62 + 1u);
         EXPECT_EQ(got.bytes, expected);
     }
@@ -273,7 +275,7 @@ TEST_P(LineCodecTest, StopsAtMaxLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SupportedPaths, LineCodecTest, testing::ValuesIn(SupportedPathNames()),
+INSTANTIATE_TEST_SUITE_P(SupportedPaths, LineCodecTest, ::testing::ValuesIn(SupportedPathNames()),
                          PathTestName);
 
 // The body-line test passes lengths 4g to 4g + 3 for g groups: a line one character short
@@ -314,6 +316,86 @@ TEST(LineCodecChoice, FindsOnlySupportedPathsByName) {
     EXPECT_EQ(FindLineCodec("no such path"), nullptr);
     EXPECT_EQ(AllLineCodecs().front(), &ScalarLineCodec());
     EXPECT_TRUE(ActiveLineCodec().supported());
+}
+
+// What a forced TAVREL_CODEC value chooses and says, on a made-up machine where the paths
+// marked false are missing.
+bool Yes() {
+    return true;
+}
+bool No() {
+    return false;
+}
+const LineCodec kFakeScalar = {"scalar", nullptr, nullptr, Yes};
+const LineCodec kFakeSsse3 = {"ssse3", nullptr, nullptr, Yes};
+const LineCodec kFakeAvx2Missing = {"avx2", nullptr, nullptr, No};
+const LineCodec kFakeAvx2 = {"avx2", nullptr, nullptr, Yes};
+
+TEST(LineCodecChoice, SaysWhenAForcedPathIsNotHonoured) {
+    const LineCodec* without_avx2[] = {&kFakeScalar, &kFakeSsse3, &kFakeAvx2Missing};
+    const LineCodec* with_avx2[] = {&kFakeScalar, &kFakeSsse3, &kFakeAvx2};
+    const struct {
+        std::span<const LineCodec* const> paths;
+        const char* forced;
+        const LineCodec* chosen;
+        std::string message;
+    } cases[] = {
+        {without_avx2, nullptr, &kFakeSsse3, ""},
+        {without_avx2, "", &kFakeSsse3, ""},
+        {without_avx2, "scalar", &kFakeScalar, ""},
+        {without_avx2, "ssse3", &kFakeSsse3, ""},
+        {without_avx2, "avx2", &kFakeSsse3,
+         "tavrel: TAVREL_CODEC=avx2: this processor lacks AVX2; using ssse3"},
+        {without_avx2, "AVX2", &kFakeSsse3,
+         "tavrel: TAVREL_CODEC=AVX2: no such codec path (scalar, ssse3, avx2); using ssse3"},
+        {with_avx2, nullptr, &kFakeAvx2, ""},
+        {with_avx2, "avx2", &kFakeAvx2, ""},
+        {with_avx2, "scalar", &kFakeScalar, ""},
+        {with_avx2, "neon", &kFakeAvx2,
+         "tavrel: TAVREL_CODEC=neon: no such codec path (scalar, ssse3, avx2); using avx2"},
+    };
+    for (const auto& c : cases) {
+        const LineCodecChoice choice = ChooseLineCodec(c.forced, c.paths);
+        const std::string what = c.forced ? c.forced : "(unset)";
+        EXPECT_EQ(choice.codec, c.chosen) << what;
+        EXPECT_EQ(choice.message, c.message) << what;
+    }
+}
+
+// The program says it once on standard error, for the classic and the base64 codec together,
+// and nothing when the forced path runs.
+TEST(LineCodecChoice, ProgramWritesOneLineForAPathItCannotUse) {
+    const std::string best = ChooseLineCodec(nullptr, AllLineCodecs()).codec->name;
+    testing::TempDir dir;
+    testing::WriteFile(dir / "data", std::string(1000, 'x'));
+    const auto run = [&](const std::string& forced) {
+        return testing::RunCommand("cd " + testing::ShellQuote(dir.path()) +
+                                   " && TAVREL_CODEC=" + forced + " " + TAVREL_CLI_PATH +
+                                   " encode --output-dir . data 2>&1 >/dev/null");
+    };
+    EXPECT_EQ(
+        run("bogus").out, "tavrel: TAVREL_CODEC=bogus: no such codec path (" +
+                              [] {
+                                  std::string known;
+                                  for (const LineCodec* codec : AllLineCodecs()) {
+                                      known +=
+                                          (known.empty() ? "" : ", ") + std::string(codec->name);
+                                  }
+                                  return known;
+                              }() +
+                              "); using " + best + "\n");
+    for (const LineCodec* codec : AllLineCodecs()) {
+        const std::string said = run(codec->name).out;
+        if (codec->supported()) {
+            EXPECT_EQ(said, "") << codec->name;
+        } else {
+            EXPECT_EQ(said.rfind("tavrel: TAVREL_CODEC=" + std::string(codec->name) +
+                                     ": this processor lacks ",
+                                 0),
+                      0u)
+                << said;
+        }
+    }
 }
 
 }  // namespace

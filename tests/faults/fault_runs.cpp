@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,8 +134,28 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
 
 namespace {
 
-std::vector<std::string> CliArguments(const Scene& scene) {
-    std::vector<std::string> args{TAVREL_CLI_PATH};
+// A copy of the command in the scene's own bin/ folder, readable and runnable by everyone.
+std::string CopyOfCli(const Scene& scene) {
+    const std::string folder = scene.root() + "/bin";
+    const std::string copy = folder + "/tavrel-cli";
+    if (::access(copy.c_str(), X_OK) == 0) return copy;
+    ::mkdir(folder.c_str(), 0755);
+    const std::optional<std::string> bytes = ReadFile(TAVREL_CLI_PATH);
+    if (!bytes) return TAVREL_CLI_PATH;
+    WriteFile(copy, *bytes);
+    ::chmod(copy.c_str(), 0755);
+    return copy;
+}
+
+// A mount namespace of this process's own in which /proc is an empty file system.
+bool HideProc() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k,mode=0555") == 0;
+}
+
+std::vector<std::string> CliArguments(const Scene& scene, const CliSetup& setup) {
+    std::vector<std::string> args{setup.as_nobody ? CopyOfCli(scene) : TAVREL_CLI_PATH};
     switch (scene.op()) {
         case Op::kEncode:
             args.push_back("encode");
@@ -167,6 +190,8 @@ std::uint64_t BytesRead(pid_t pid) {
     const int out = ::open((scene.Io() + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open((scene.Io() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (setup.without_proc && !HideProc()) ::_exit(126);
+    if (setup.umask) ::umask(*setup.umask);
     if (setup.as_nobody) {
         constexpr uid_t kNobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
@@ -183,8 +208,33 @@ std::uint64_t BytesRead(pid_t pid) {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVREL_FAULTS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVREL_FAULTS_ASAN 1
+#endif
+
+bool CanHideProc() {
+#if defined(TAVREL_FAULTS_ASAN)
+    return false;
+#else
+    static const bool can = [] {
+        if (::geteuid() != 0) return false;
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(HideProc() && ::access("/proc/self", F_OK) != 0 ? 0 : 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return can;
+#endif
+}
+
 Outcome RunCli(const Scene& scene, const CliSetup& setup) {
-    const std::vector<std::string> args = CliArguments(scene);
+    const std::vector<std::string> args = CliArguments(scene, setup);
     const pid_t pid = ::fork();
     if (pid == 0) ExecCli(scene, setup, args);
     Outcome outcome;

@@ -3,6 +3,8 @@
 // and tavrel-cli as a process of its own (which can be run as another user, or killed).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,10 +50,20 @@ struct InProcessSetup {
 Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup);
 
 struct CliSetup {
-    bool as_nobody = false;  // drop to the unprivileged user "nobody" first
+    // Drop to the unprivileged user "nobody" first, and run a copy of the command in a folder
+    // of the scene's own, which nobody can reach wherever the build lies.
+    bool as_nobody = false;
     // Kill the process once it has read this many bytes.
     std::optional<std::uint64_t> kill_after_reading;
+    // Run the command in a mount namespace of its own with an empty file system over /proc
+    // (needs CanHideProc).
+    bool without_proc = false;
+    std::optional<mode_t> umask;  // the command's umask, when set
 };
+
+// Whether a command can be run without /proc here: root, mount namespaces available, and a
+// command that starts without /proc (a sanitized build reads its memory map there).
+bool CanHideProc();
 
 Outcome RunCli(const Scene& scene, const CliSetup& setup);
 

@@ -125,9 +125,33 @@ bool CanMount() {
     return can;
 }
 
-Scene::Scene(Op op, DataSize size) : op_(op), size_(size), data_(MakeData(BytesFor(size))) {
+namespace {
+
+// Whether every folder on the way to `path` lets other users through, so that a command run
+// as another user reaches what lies in it.
+bool OthersCanReach(const std::string& path) {
+    std::error_code error;
+    fs::path at = fs::canonical(path, error);
+    if (error) return false;
+    for (;; at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        if (at == at.parent_path()) return true;
+    }
+}
+
+// The folder that scenes are made in: the user's temporary folder where others can reach it,
+// /tmp otherwise (as root, TMPDIR may lie in a home folder no one else may enter).
+std::string ScenesFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrel-faults-XXXXXX";
+    if (tmp && *tmp && OthersCanReach(tmp)) return tmp;
+    return "/tmp";
+}
+
+}  // namespace
+
+Scene::Scene(Op op, DataSize size) : op_(op), size_(size), data_(MakeData(BytesFor(size))) {
+    std::string pattern = ScenesFolder() + "/tavrel-faults-XXXXXX";
     Require(::mkdtemp(pattern.data()) != nullptr, "can't make a scratch folder");
     root_ = pattern;
     // Readable by everyone, so that a command run as another user can read the inputs.

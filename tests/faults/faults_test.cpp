@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "fault_runs.h"
 #include "fault_scene.h"
 #include "platform/file.h"
+#include "platform/output_file.h"
 #include "runs/run_options.h"
 #include "runs/texts.h"
 
@@ -43,6 +45,11 @@ enum class Fault {
     kInputShrinks,
     kCancelAtEveryStep,
     kKilledPartWay,
+    kNoProc,
+    kNoProcOverExisting,
+    kReadOnlyExistingOutput,
+    kUmask,
+    kStaleTemporary,
 };
 
 struct FaultRow {
@@ -63,6 +70,7 @@ constexpr const char* kNoSpace = "No space left on device";
 constexpr const char* kShorter = "became shorter while it was read";
 constexpr const char* kLink = "is a symbolic link; it was left as it is";
 constexpr const char* kFifo = "is not a regular file; it was left as it is";
+constexpr const char* kDenied = "Permission denied";
 
 const FaultRow kRows[] = {
     {"DiskFull", Fault::kDiskFull, DataSize::kMedium, {kNoSpace, kNoSpace, kNoSpace, kNoSpace}},
@@ -89,6 +97,14 @@ const FaultRow kRows[] = {
      {kShorter, kShorter, "is incomplete", kShorter}},
     {"CancelAtEveryStep", Fault::kCancelAtEveryStep, DataSize::kSmall, {}},
     {"KilledPartWay", Fault::kKilledPartWay, DataSize::kLarge, {}},
+    {"NoProc", Fault::kNoProc, DataSize::kMedium, {"", "", "", ""}},
+    {"NoProcOverExisting", Fault::kNoProcOverExisting, DataSize::kMedium, {"", "", "", ""}},
+    {"ReadOnlyExistingOutput",
+     Fault::kReadOnlyExistingOutput,
+     DataSize::kMedium,
+     {kDenied, kDenied, kDenied, kDenied}},
+    {"Umask", Fault::kUmask, DataSize::kMedium, {"", "", "", ""}},
+    {"StaleTemporary", Fault::kStaleTemporary, DataSize::kMedium, {"", "", "", ""}},
 };
 
 // How a row's fault is set up in a scene, and how its command is run there.
@@ -97,8 +113,11 @@ struct Plan {
     InProcessSetup in_process_setup;
     CliSetup cli_setup;
     int inject_write_errno = 0;  // in process: fail a write with this errno
-    std::string told;  // overrides the row's text where the fault had to be made otherwise
-    std::string skip;  // why the fault can't be made here
+    std::string told;       // overrides the row's text where the fault had to be made otherwise
+    std::string skip;       // why the fault can't be made here
+    std::string faulted;    // a file (below root) that the fault itself put there
+    std::string kept;       // an output's name (below root) that must stay as it was
+    unsigned new_mode = 0;  // when set, the permission bits every new output must have
 };
 
 // Small reads and chunks, so that a fault part way lands between reads.
@@ -107,6 +126,14 @@ RunOptions SmallSteps() {
     options.chunk_lines = 16;
     options.block_bytes = 4096;
     return options;
+}
+
+// A process number that is no longer alive.
+pid_t DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 Plan Prepare(Scene& scene, Fault fault) {
@@ -203,6 +230,40 @@ Plan Prepare(Scene& scene, Fault fault) {
             plan.cli_setup.kill_after_reading = input_bytes / 2;
             break;
         }
+        case Fault::kNoProc:
+        case Fault::kNoProcOverExisting:
+            // As in a container or chroot without /proc: outputs are named otherwise.
+            scene.WriteInputs();
+            if (fault == Fault::kNoProcOverExisting)
+                WriteFile(obstacle, "An older file of the output's name.\n");
+            if (!CanHideProc())
+                plan.skip = "/proc can only be hidden as root, in a mount namespace, unsanitized";
+            plan.cli_setup.without_proc = true;
+            break;
+        case Fault::kReadOnlyExistingOutput:
+            // The user may not write the file, though the folder would let them replace it.
+            scene.WriteInputs();
+            WriteFile(obstacle, "The user's read-only file.\n");
+            ::chmod(obstacle.c_str(), 0444);
+            ::chmod(scene.Work().c_str(), 0777);
+            plan.kept = obstacle.substr(scene.root().size() + 1);
+            // Root may write anything; the command runs as an ordinary user instead.
+            plan.cli_setup.as_nobody = ::geteuid() == 0;
+            break;
+        case Fault::kUmask:
+            scene.WriteInputs();
+            plan.cli_setup.umask = 027;
+            plan.new_mode = 0640;
+            break;
+        case Fault::kStaleTemporary: {
+            // What a process killed between naming a finished output and moving it over the
+            // old one leaves behind; the next command in the folder removes it.
+            scene.WriteInputs();
+            const std::string stale = "/" + platform::detail::TemporaryName(DeadPid());
+            WriteFile(scene.Work() + stale, EncodedText(scene.DataName(), scene.Data()));
+            plan.faulted = "work" + stale;
+            break;
+        }
     }
     return plan;
 }
@@ -292,8 +353,28 @@ TEST_P(Faults, UserIsToldAndNothingIsLost) {
         row.fault == Fault::kInputVanishes || row.fault == Fault::kInputShrinks;
     const std::string faulted =
         input_changed ? scene.Inputs()[op == Op::kJoin ? 1 : 0].substr(scene.root().size() + 1)
-                      : "";
+                      : plan.faulted;
     ExpectNoDamage(scene, before, outcome, true, faulted);
+    const Snapshot after = scene.Take();
+    if (!plan.faulted.empty()) {
+        EXPECT_EQ(0u, after.count(plan.faulted)) << plan.faulted << " was left";
+    }
+    if (!plan.kept.empty()) {
+        ASSERT_EQ(1u, after.count(plan.kept));
+        EXPECT_EQ(before.at(plan.kept), after.at(plan.kept)) << plan.kept << " was replaced";
+    }
+    if (plan.new_mode != 0) {
+        int checked = 0;
+        for (const auto& [path, entry] : after) {
+            const auto old = before.find(path);
+            if (entry.kind != 'f' || (old != before.end() && old->second == entry)) continue;
+            struct stat st {};
+            ASSERT_EQ(0, ::stat((scene.root() + "/" + path).c_str(), &st));
+            EXPECT_EQ(plan.new_mode, st.st_mode & 07777) << path << std::oct << " " << st.st_mode;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
 }
 
 std::string RowName(const ::testing::TestParamInfo<std::tuple<FaultRow, Op>>& info) {

@@ -1,7 +1,9 @@
 // Encode and Decode from the File menu, with the chooser, message boxes and Cancel.
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -121,6 +123,42 @@ TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + texts[0], "Created file :a.bin",
                                                "Decoding " + texts[2], "Created file :c.bin"}));
     EXPECT_EQ(ReadFile(folder / "c.bin"), "gamma");
+}
+
+TEST_F(Commands, AFifoChosenIsRefusedWithoutWaitingAndTheOthersAreDone) {
+    const std::string fifo = folder / "pipe.uue";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    const std::string text = MakeText("a.uue", "alpha");
+    WriteFile(folder / "b.dat", "beta");
+    for (const auto& [action, other] :
+         {std::pair{"decodeAction", text}, std::pair{"encodeAction", folder / "b.dat"}}) {
+        dialogs.messages.clear();
+        dialogs.choices.push_back({fifo, other});
+        Pick(action);  // returns: nothing writes to the FIFO, so an open that waited would hang
+        ASSERT_EQ(dialogs.messages.size(), 1u) << action;
+        EXPECT_EQ(dialogs.messages[0],
+                  "File could not be opened " + fifo + ": is not a regular file");
+    }
+    EXPECT_EQ(ReadFile(folder / "a.bin"), "alpha");
+    EXPECT_TRUE(gui_support::Exists(folder / "b.uue"));
+}
+
+TEST_F(Commands, NamesFromTextsAreDrawnEscaped) {
+    const std::string name = "evil\033]0;owned\a.bin";
+    const std::string raw = "evil\033]0;owned\007.bin";
+    dialogs.choices.push_back({MakeText("e.uue", "x")});
+    // The text names a file with control characters: rewrite the begin line to hold them.
+    const std::string path = folder / "e.uue";
+    std::string text = ReadFile(path);
+    text.replace(text.find("e.bin"), 5, raw);
+    WriteFile(path, text);
+    Pick("decodeAction");
+    EXPECT_EQ(ReadFile(folder / raw), "x");
+    EXPECT_EQ(Log().back(), "Created file :" + raw);  // the document keeps the bytes
+    // What is drawn is the escaped form: as wide as its text, not as the raw bytes.
+    const QFontMetrics metrics(View().font());
+    EXPECT_GE(View().horizontalScrollBar()->maximum() + View().viewport()->width(),
+              metrics.horizontalAdvance(QString::fromStdString("Created file :" + name)) - 2);
 }
 
 TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {

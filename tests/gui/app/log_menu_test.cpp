@@ -104,7 +104,8 @@ TEST_F(LogMenu, CopyPutsTheWholeLogOnTheClipboard) {
     EXPECT_TRUE(MenuOnLine(0).isEmpty());  // nothing to copy in an empty log
     for (const char* line :
          {"Decoding /home/anna/mail/minutes.uue", "Created file :minutes.pdf",
-          "File is not in uuencode format.  File not decoded.", "caf\xc3\xa9 \xe2\x82\xac"}) {
+          "File is not in uuencode format.  File not decoded.", "caf\xc3\xa9 \xe2\x82\xac",
+          "Created file :clear\x1b[2J\nWarning : forged"}) {
         View().LogLine(line);
     }
     QApplication::clipboard()->clear();
@@ -113,7 +114,9 @@ TEST_F(LogMenu, CopyPutsTheWholeLogOnTheClipboard) {
               QString::fromUtf8("Decoding /home/anna/mail/minutes.uue\n"
                                 "Created file :minutes.pdf\n"
                                 "File is not in uuencode format.  File not decoded.\n"
-                                "caf\xc3\xa9 \xe2\x82\xac\n"));
+                                "caf\xc3\xa9 \xe2\x82\xac\n"
+                                // As drawn: a name's control characters escaped, never obeyed.
+                                "Created file :clear\\033[2J\\nWarning : forged\n"));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST_F(DecodeMultipart, PartsInOrderGiveTheOriginalBytes) {
 struct OrderCase {
     const char* name;
     std::vector<std::string> order;
+    std::vector<std::string> warnings;  // after the "Created file" line
 };
 void PrintTo(const OrderCase& c, std::ostream* os) {
     *os << c.name;
@@ -65,12 +66,14 @@ void PrintTo(const OrderCase& c, std::ostream* os) {
 class DecodeMultipartOrder : public DecodeMultipart,
                              public ::testing::WithParamInterface<OrderCase> {};
 
-// Lines met before the begin line are skipped, so the second part's data is missing.
+// Lines met before the begin line are skipped, so the second part's data is missing. The join's
+// checks see the part out of order; a part left out of a set cut between lines leaves no sign.
 TEST_P(DecodeMultipartOrder, SecondPartMissingFromTheResult) {
     Run(GetParam().order);
     std::vector<std::string> expected_log;
     for (const std::string& name : GetParam().order) expected_log.push_back("Decoding " + name);
     expected_log.push_back("Created file :photo.jpg");
+    for (const std::string& warning : GetParam().warnings) expected_log.push_back(warning);
     EXPECT_EQ(Log(), expected_log);
     EXPECT_EQ(ReadFile(folder / "photo.jpg"),
               original.substr(0, kFirstPartEnd) + original.substr(kSecondPartEnd));
@@ -80,8 +83,11 @@ TEST_P(DecodeMultipartOrder, SecondPartMissingFromTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, DecodeMultipartOrder,
-    ::testing::Values(OrderCase{"SecondFirst", {"photo02.uue", "photo01.uue", "photo03.uue"}},
-                      OrderCase{"SecondLeftOut", {"photo01.uue", "photo03.uue"}}),
+    ::testing::Values(OrderCase{"SecondFirst",
+                                {"photo02.uue", "photo01.uue", "photo03.uue"},
+                                {"Warning : photo02.uue: body lines before the begin line; the "
+                                 "parts may be out of order."}},
+                      OrderCase{"SecondLeftOut", {"photo01.uue", "photo03.uue"}, {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DecodeMultipart, CancelOrNoPartOrderedDoesNothing) {

@@ -125,13 +125,4 @@ TEST(LogDocument, CreatedFilesMoveWithTheirLinesWhenTheOldestGo) {
     EXPECT_EQ(doc.CreatedFileAt(89), "");
 }
 
-TEST(LogDocument, AllTextIsEveryLineEndedByALineFeed) {
-    CTavrelDoc doc;
-    EXPECT_EQ(doc.AllText(), "");
-    doc.AddLogLine("Decoding /x/a.uue");
-    doc.AddLogLine("");
-    doc.AddLogLine("Created file :a");
-    EXPECT_EQ(doc.AllText(), "Decoding /x/a.uue\n\nCreated file :a\n");
-}
-
 }  // namespace

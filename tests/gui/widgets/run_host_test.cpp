@@ -37,8 +37,9 @@ class WatchedHost final : public tavrel::JobHost {
   public:
     explicit WatchedHost(CRunHost& host) : m_host(host) {}
 
-    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind) override {
-        std::unique_ptr<tavrel::Progress> progress = m_host.StartRun(kind);
+    std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind,
+                                               std::uint64_t input_bytes) override {
+        std::unique_ptr<tavrel::Progress> progress = m_host.StartRun(kind, input_bytes);
         return std::make_unique<Watch>(std::move(progress), m_host.CurrentPanel(), seen);
     }
     void ShowError(const tavrel::RunError& error) override { m_host.ShowError(error); }

@@ -1,0 +1,24 @@
+// What a decode run tells about the lines of its text as it takes them, for checks made beside
+// the decode (the join's checks) that must not change what it decodes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tavrel {
+
+class DecodeLineObserver {
+  public:
+    virtual ~DecodeLineObserver() = default;
+
+    // A line taken on its own: where it starts in the text, its characters (the line end left
+    // out, as the decode sees them), and whether a section was open before it. The pieces of a
+    // begin line too long for one piece come as their first piece only.
+    virtual void OnLine(std::uint64_t offset, std::string_view line, bool inside) = 0;
+
+    // Full body lines decoded many at a time inside a section: `lines` is their text from
+    // `offset` on, line ends included; each line is "M", 60 characters, then LF or CR LF.
+    virtual void OnFullBodyLines(std::uint64_t offset, std::string_view lines) = 0;
+};
+
+}  // namespace tavrel

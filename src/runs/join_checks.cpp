@@ -1,0 +1,118 @@
+#include "runs/join_checks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/uu_format.h"
+#include "runs/part_join.h"
+#include "runs/texts.h"
+
+namespace tavrel {
+
+namespace {
+
+// "M" and 60 characters of the alphabet: a line of 45 bytes as encoders write them. Other
+// lines that pass the body-line test are too common in ordinary text to be a sign outside a
+// section.
+bool IsFullBodyLine(std::string_view line) {
+    if (line.size() != kBodyLineBytes - 1 || line[0] != 'M') return false;
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code >= 0x20 && code <= 0x60;
+    });
+}
+
+}  // namespace
+
+JoinChecks::JoinChecks(const PartsSource& parts)
+    : m_parts(parts), m_signs(parts.PartCount(), 0), m_hasFormatLine(parts.PartCount(), false) {}
+
+void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside) {
+    const std::size_t part = m_parts.PartAt(offset);
+    m_lastPartSeen = part;
+    const bool begin = ParseBeginLine(line).has_value();
+    const bool end = IsEndMarker(line);
+    const int count = BodyLineCount(line);
+    if (begin || end || count >= 0) m_hasFormatLine[part] = true;
+
+    if (inside) {
+        if (end) {
+            m_endSeen = true;
+            m_shortLineOpen = false;
+        } else if (count >= 0) {
+            if (m_shortLineOpen) Saw(part, kBodyAfterShortLine);
+            if (count < static_cast<int>(kBlockBytes)) m_shortLineOpen = true;
+        }
+        return;
+    }
+    m_shortLineOpen = false;
+    if (begin) {
+        m_beginSeen = true;
+    } else if (IsFullBodyLine(line)) {
+        Saw(part, m_endSeen ? kBodyAfterEnd : kBodyBeforeBegin);
+    }
+}
+
+void JoinChecks::OnFullBodyLines(std::uint64_t offset, std::string_view lines) {
+    if (lines.empty()) return;
+    const std::uint64_t end = offset + lines.size();
+    const std::size_t first = m_parts.PartAt(offset);
+    for (std::size_t part = first; part < m_parts.PartsReached(); ++part) {
+        if (part > first && m_parts.PartStart(part) >= end) break;
+        const bool known = m_hasFormatLine[part] &&
+                           (!m_shortLineOpen || (m_signs[part] & kBodyAfterShortLine) != 0);
+        if (known || !LineStartsIn(part, offset, lines)) continue;
+        // A body line starts in this part.
+        m_hasFormatLine[part] = true;
+        if (m_shortLineOpen) Saw(part, kBodyAfterShortLine);
+    }
+    m_lastPartSeen = m_parts.PartAt(end - 1);
+}
+
+bool JoinChecks::LineStartsIn(std::size_t part, std::uint64_t offset,
+                              std::string_view lines) const {
+    const std::uint64_t end = offset + lines.size();
+    const std::uint64_t from = std::max(m_parts.PartStart(part), offset);
+    if (from == offset) return true;  // the first line starts here
+    const std::uint64_t to =
+        part + 1 < m_parts.PartsReached() ? std::min(m_parts.PartStart(part + 1), end) : end;
+    if (from >= to) return false;
+    // A line starts at s in [from, to) when a line feed ends the line before it, at s - 1
+    // (lines end in LF or CR LF); from > offset, so s - 1 lies within the lines.
+    const char* before = lines.data() + (from - 1 - offset);
+    return std::memchr(before, '\n', to - from) != nullptr;
+}
+
+std::vector<std::string> JoinChecks::Warnings(const RunResult& result) const {
+    std::vector<std::string> warnings;
+    if (result.error) return warnings;
+    // Without a run to its end, only the parts before the last one seen were read whole.
+    const std::size_t judged = result.cancelled ? m_lastPartSeen : m_parts.PartCount();
+    for (std::size_t part = 0; part < m_parts.PartCount(); ++part) {
+        const std::string lead = std::string(texts::kWarning) + m_parts.PartName(part) + ": ";
+        const unsigned signs = m_signs[part];
+        if (signs & kBodyBeforeBegin) {
+            warnings.push_back(lead + (m_beginSeen ? "body lines before the begin line; the parts "
+                                                     "may be out of order."
+                                                   : "body lines but no begin line; the first "
+                                                     "part may be missing."));
+        }
+        if (signs & kBodyAfterShortLine) {
+            warnings.push_back(lead +
+                               "body lines after a short body line; a part may be missing or "
+                               "out of order.");
+        }
+        if (part < judged && !m_hasFormatLine[part]) {
+            warnings.push_back(lead +
+                               "no begin, body or end line; it may not be one of the "
+                               "parts.");
+        }
+        if (signs & kBodyAfterEnd) {
+            warnings.push_back(lead +
+                               "body lines after the end line; the parts may be out of order.");
+        }
+    }
+    return warnings;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,75 @@
+// Names shown with their control characters escaped.
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace tavrel::platform {
+namespace {
+
+struct EscapeRow {
+    const char* what;
+    std::string name;
+    std::string shown;
+};
+
+void PrintTo(const EscapeRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class Escape : public ::testing::TestWithParam<EscapeRow> {};
+
+TEST_P(Escape, Shown) {
+    EXPECT_EQ(GetParam().shown, EscapeControlChars(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Escape,
+    ::testing::Values(EscapeRow{"plain", "photo 1.jpg", "photo 1.jpg"},
+                      EscapeRow{"terminal title", "\x1b]0;owned\a.txt", "\\033]0;owned\\a.txt"},
+                      EscapeRow{"clear screen", "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
+                      EscapeRow{"forged log line", "x\nCreated file :y", "x\\nCreated file :y"},
+                      EscapeRow{"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
+                      EscapeRow{"other controls in octal",
+                                std::string("\0\x01\x08\x0b\x0c\x1f\x7f", 7),
+                                "\\000\\001\\010\\013\\014\\037\\177"},
+                      EscapeRow{"backslash doubled", "a\\033b", "a\\\\033b"},
+                      EscapeRow{"UTF-8 kept", "r\xc3\xa9sum\xc3\xa9 \xe2\x82\xac.txt",
+                                "r\xc3\xa9sum\xc3\xa9 \xe2\x82\xac.txt"},
+                      EscapeRow{"C1 control as UTF-8",
+                                "a\xc2\x9b"
+                                "2Jb",
+                                "a\\302\\2332Jb"},
+                      EscapeRow{"U+00A0 is no control",
+                                "a\xc2\xa0"
+                                "b",
+                                "a\xc2\xa0"
+                                "b"},
+                      EscapeRow{"lone bytes kept", "\xc2\xff\x9b", "\xc2\xff\x9b"},
+                      EscapeRow{"empty", "", ""}));
+
+TEST(Escape, NoControlByteSurvivesAndNoTwoNamesLookAlike) {
+    // Every name of up to two bytes: the shown form holds no control byte and tells the names
+    // apart, so printed output can't be driven or forged.
+    std::set<std::string> seen;
+    for (int a = -1; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            std::string name;
+            if (a >= 0) name += static_cast<char>(a);
+            name += static_cast<char>(b);
+            const std::string shown = EscapeControlChars(name);
+            for (unsigned char c : shown) ASSERT_FALSE(c < 0x20 || c == 0x7F) << a << " " << b;
+            for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+                const auto lead = static_cast<unsigned char>(shown[i]);
+                const auto next = static_cast<unsigned char>(shown[i + 1]);
+                ASSERT_FALSE(lead == 0xC2 && next >= 0x80 && next <= 0x9F) << a << " " << b;
+            }
+            ASSERT_TRUE(seen.insert(shown).second) << a << " " << b;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrel::platform

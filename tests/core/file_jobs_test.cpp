@@ -1,0 +1,170 @@
+// The per-file work that the window and the command line share: what a whole command does
+// across its files, and what it refuses.
+#include "runs/file_jobs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::ReadFile;
+using testing::ReferenceText;
+using testing::TempDir;
+using testing::WriteFile;
+
+class RecordingHost final : public JobHost {
+  public:
+    std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t) override {
+        return std::make_unique<NoProgress>();
+    }
+    void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
+    std::vector<std::string> errors;
+};
+
+struct Jobs {
+    testing::VectorLog log;
+    RecordingHost host;
+    FileJobs jobs{log, host};
+};
+
+TEST(FileJobs, ACommandNeverReplacesAnOutputItMadeFromAnotherInput) {
+    TempDir dir;
+    {
+        // Two sources that give the same text name.
+        WriteFile(dir / "x.txt", "first");
+        WriteFile(dir / "x.dat", "second");
+        Jobs run;
+        EXPECT_FALSE(run.jobs.EncodeFiles({dir / "x.txt", dir / "x.dat"}, 0));
+        EXPECT_EQ(ReadFile(dir / "x.uue"), ReferenceText("x.txt", "first"));
+        ASSERT_EQ(run.host.errors.size(), 1u);
+        EXPECT_EQ(run.host.errors[0], "File could not be opened " + (dir / "x.uue") +
+                                          ": was created from " + (dir / "x.txt") +
+                                          " by this command; it was left as it is");
+    }
+    {
+        // Two texts that name the same file.
+        WriteFile(dir / "a.uue", ReferenceText("photo.jpg", "from a"));
+        WriteFile(dir / "b.uue", ReferenceText("photo.jpg", "from b"));
+        Jobs run;
+        EXPECT_FALSE(run.jobs.DecodeFiles({dir / "a.uue", dir / "b.uue"}));
+        EXPECT_EQ(ReadFile(dir / "photo.jpg"), "from a");
+        ASSERT_EQ(run.host.errors.size(), 1u);
+        EXPECT_NE(run.host.errors[0].find("was created from " + (dir / "a.uue")),
+                  std::string::npos);
+        // A later command may replace it, as any existing file.
+        Jobs again;
+        EXPECT_TRUE(again.jobs.DecodeFiles({dir / "b.uue"}));
+        EXPECT_EQ(ReadFile(dir / "photo.jpg"), "from b");
+    }
+    {
+        // Two sections of one text with one name: the later replaces the earlier, both logged.
+        WriteFile(dir / "two.uue", ReferenceText("same", "one") + ReferenceText("same", "two"));
+        Jobs run;
+        EXPECT_TRUE(run.jobs.DecodeFiles({dir / "two.uue"}));
+        EXPECT_EQ(ReadFile(dir / "same"), "two");
+        EXPECT_EQ(run.log.lines,
+                  (std::vector<std::string>{"Decoding " + (dir / "two.uue"), "Created file :same",
+                                            "Created file :same"}));
+    }
+}
+
+TEST(FileJobs, EveryFileADecodeCreatesIsLogged) {
+    TempDir dir;
+    WriteFile(dir / "mail.uue", "From: x\n\n" + ReferenceText("photo.jpg", "picture") + "-- \n" +
+                                    ReferenceText(".bashrc", "rm -rf ~"));
+    Jobs run;
+    EXPECT_TRUE(run.jobs.DecodeFiles({dir / "mail.uue"}));
+    EXPECT_EQ(run.log.lines,
+              (std::vector<std::string>{"Decoding " + (dir / "mail.uue"), "Created file :photo.jpg",
+                                        "Created file :.bashrc"}));
+}
+
+TEST(FileJobs, ANameWithALineBreakIsNotEncoded) {
+    TempDir dir;
+    for (const char* name : {"x\n#0V%T", "x\rend"}) {
+        WriteFile(dir / name, "data");
+        Jobs run;
+        EXPECT_FALSE(run.jobs.EncodeFiles({dir / name}, 0));
+        ASSERT_EQ(run.host.errors.size(), 1u);
+        EXPECT_NE(run.host.errors[0].find("line break"), std::string::npos);
+        EXPECT_TRUE(run.log.lines.empty());
+        ::unlink((dir / name).c_str());
+        EXPECT_TRUE(dir.List().empty());
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+TEST(FileJobs, OutputsTakeTheBeginLinesPermissionBitsLessTheUmask) {
+    struct Row {
+        const char* mode;
+        unsigned bits;  // before the umask
+    };
+    for (const Row& row : {Row{"600", 0600}, Row{"755", 0755}, Row{"4755", 0755}, Row{"7777", 0777},
+                           Row{"0444", 0444}}) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", ReferenceText("out.bin", "abc", "\n", row.mode));
+        Jobs run;
+        EXPECT_TRUE(run.jobs.DecodeFiles({dir / "in.uue"})) << row.mode;
+        struct stat st {};
+        ASSERT_EQ(0, ::stat((dir / "out.bin").c_str(), &st)) << row.mode;
+        // Never set-ID or sticky bits, never more open than the user's umask allows.
+        EXPECT_EQ(row.bits & ~CurrentUmask(), st.st_mode & 07777u) << row.mode;
+    }
+    // A mode that is not octal digits makes no begin line at all.
+    TempDir dir;
+    WriteFile(dir / "in.uue", ReferenceText("out.bin", "abc", "\n", "64a"));
+    Jobs run;
+    EXPECT_FALSE(run.jobs.DecodeFiles({dir / "in.uue"}));
+    EXPECT_EQ((std::vector<std::string>{"in.uue"}), dir.List());
+}
+
+TEST(FileJobs, EncodeStatesTheSourcesOwnPermissionBits) {
+    for (const unsigned bits : {0600u, 0644u, 0755u, 04750u}) {
+        TempDir dir;
+        WriteFile(dir / "id_rsa", "secret");
+        ASSERT_EQ(0, ::chmod((dir / "id_rsa").c_str(), bits));
+        Jobs run;
+        EXPECT_TRUE(run.jobs.EncodeFiles({dir / "id_rsa"}, 0));
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", bits & 0777);
+        EXPECT_EQ(ReferenceText("id_rsa", "secret", "\n", mode), ReadFile(dir / "id_rsa.uue"));
+    }
+}
+
+TEST(FileJobs, AnIncompleteOutputNeverReplacesAFile) {
+    TempDir dir;
+    WriteFile(dir / "report.pdf", "the user's own report");
+    WriteFile(dir / "report.pdf.incomplete", "taken too");
+    const std::string text = ReferenceText("report.pdf", std::string(200, 'x'));
+    WriteFile(dir / "cut.uue", text.substr(0, text.size() - 10));  // no end line
+    Jobs run;
+    EXPECT_FALSE(run.jobs.DecodeFiles({dir / "cut.uue"}));
+    EXPECT_EQ("the user's own report", ReadFile(dir / "report.pdf"));
+    EXPECT_EQ("taken too", ReadFile(dir / "report.pdf.incomplete"));
+    EXPECT_EQ(std::string(180, 'x'), ReadFile(dir / "report.pdf.incomplete.1"));
+    EXPECT_EQ(run.log.lines,
+              (std::vector<std::string>{
+                  "Decoding " + (dir / "cut.uue"), "Created file :report.pdf.incomplete.1",
+                  "Warning : the text ended before its end line; report.pdf.incomplete.1 is "
+                  "incomplete; the existing report.pdf was left as it is."}));
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,107 @@
+// Opening inputs: an open that never blocks and takes regular files only, and a file's own
+// permission bits.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "test_support.h"
+
+namespace tavrel::platform {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+struct OpenRow {
+    const char* what;
+    std::string reason;  // "" when the file opens
+};
+
+void PrintTo(const OpenRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+// Lays out the entry named `what` in the folder and returns its path.
+std::string MakeEntry(const TempDir& dir, const std::string& what) {
+    const std::string path = dir / what;
+    if (what == "regular") WriteFile(path, "data");
+    if (what == "link to regular") {
+        WriteFile(dir / "target", "data");
+        EXPECT_EQ(0, ::symlink("target", path.c_str()));
+    }
+    if (what == "empty regular") WriteFile(path, "");
+    if (what == "fifo without writer") {
+        EXPECT_EQ(0, ::mkfifo(path.c_str(), 0644));
+    }
+    if (what == "folder") {
+        EXPECT_EQ(0, ::mkdir(path.c_str(), 0755));
+    }
+    if (what == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        ::close(fd);
+    }
+    if (what == "device") return "/dev/null";
+    return path;
+}
+
+class OpenRegular : public ::testing::TestWithParam<OpenRow> {};
+
+TEST_P(OpenRegular, OpensRegularFilesOnlyAndNeverWaits) {
+    TempDir dir;
+    const std::string path = MakeEntry(dir, GetParam().what);
+    File file;
+    const auto error = File::OpenRegular(path, file);
+    if (GetParam().reason.empty()) {
+        ASSERT_FALSE(error) << error->Describe();
+        // An ordinary blocking handle from here on, which reads the file.
+        EXPECT_EQ(0, ::fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK);
+        std::string bytes(8, '\0');
+        std::optional<FileError> read_error;
+        bytes.resize(file.Read(bytes.data(), bytes.size(), read_error));
+        EXPECT_FALSE(read_error);
+        EXPECT_EQ(file.Size(), bytes.size());
+    } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(GetParam().reason, error->reason);
+        EXPECT_EQ(path + ": " + GetParam().reason, error->Describe());
+        EXPECT_EQ(-1, file.Descriptor());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OpenRegular,
+                         ::testing::Values(OpenRow{"regular", ""}, OpenRow{"empty regular", ""},
+                                           OpenRow{"link to regular", ""},
+                                           OpenRow{"fifo without writer", "is not a regular file"},
+                                           OpenRow{"socket", "is not a regular file"},
+                                           OpenRow{"device", "is not a regular file"},
+                                           OpenRow{"folder", "is a folder"},
+                                           OpenRow{"missing", "No such file or directory"}));
+
+TEST(PermissionBits, AreTheFilesOwnLessTheTypeAndSpecialBits) {
+    TempDir dir;
+    for (unsigned mode : {0600u, 0644u, 0755u, 04755u, 01777u, 0u}) {
+        const std::string path = dir / "f";
+        WriteFile(path, "x");
+        ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+        File file;
+        ASSERT_FALSE(File::OpenRead(path, file));
+        EXPECT_EQ(mode & 0777, file.PermissionBits()) << std::oct << mode;
+        ::unlink(path.c_str());
+    }
+    EXPECT_EQ(std::nullopt, File().PermissionBits());
+}
+
+}  // namespace
+}  // namespace tavrel::platform

@@ -1,0 +1,307 @@
+// Outputs that appear only when finished: the permission bits they get, incomplete outputs kept
+// beside an existing file, files the user may not write, and the temporaries a killed process
+// leaves. Each runs both ways an output is prepared: as an unnamed file linked through /proc,
+// and as the named temporary used where that is not possible.
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace tavrel::platform {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr uid_t kNobody = 65534;
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &st)) << path;
+    return st.st_mode & 07777;
+}
+
+// Names in the folder that are temporaries of ours.
+std::vector<std::string> Temporaries(const TempDir& dir) {
+    std::vector<std::string> found;
+    for (const std::string& name : dir.List()) {
+        if (name.rfind(".tavrel-", 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+// Prepares, writes and commits `data` as `name` in the folder.
+std::optional<FileError> Put(const std::string& folder, const std::string& name,
+                             const std::string& data, unsigned mode = kNewFileMode) {
+    OutputFile out;
+    if (auto error = OutputFile::Create(folder, name, {}, out, mode)) return error;
+    if (auto error = out.Write(data.data(), data.size())) return error;
+    return out.Commit();
+}
+
+// Runs `body` in a child process as the user nobody (or as this user when not root); the
+// child's message, empty when all went as expected. Skips when nobody can't reach `folder`.
+std::string AsOrdinaryUser(const std::string& folder, const std::function<std::string()>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+             ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+            ::_exit(3);
+        }
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) ::_exit(77);
+        const std::string message = body();
+        (void)!::write(pipe_fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "skip";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+    return message;
+}
+
+// Both ways of preparing an output: false through /proc, true as a named temporary.
+class OutputFileTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { ForceNamedTemporariesForTesting(GetParam()); }
+    void TearDown() override { ForceNamedTemporariesForTesting(false); }
+};
+
+std::string WayName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "NamedTemporary" : "Unnamed";
+}
+
+TEST(ProcessUmask, IsTheProcessUmask) {
+    const mode_t actual = ::umask(0);
+    ::umask(actual);
+    EXPECT_EQ(actual, ProcessUmask());
+}
+
+TEST_P(OutputFileTest, ModesAreTheAskedBitsLessTheUmaskNeverSetIdOrSticky) {
+    struct Row {
+        unsigned mode;
+        bool over_existing;
+    };
+    const Row rows[] = {{0600, false},         {0600, true},        {0755, false}, {0755, true},
+                        {04755, false},        {07777, true},       {0, false},    {0444, true},
+                        {kNewFileMode, false}, {kNewFileMode, true}};
+    for (const Row& row : rows) {
+        TempDir dir;
+        const std::string path = dir / "out.bin";
+        if (row.over_existing) {
+            WriteFile(path, "old");
+            ::chmod(path.c_str(), 04777);  // the old file's bits are not taken over
+        }
+        ASSERT_FALSE(Put(dir.path(), "out.bin", "new data", row.mode)) << std::oct << row.mode;
+        EXPECT_EQ((row.mode & 0777) & ~ProcessUmask(), ModeOf(path)) << std::oct << row.mode;
+        EXPECT_EQ("new data", ReadFile(path));
+        EXPECT_EQ(std::vector<std::string>{"out.bin"}, dir.List());
+    }
+}
+
+TEST_P(OutputFileTest, IncompleteOutputsNeverReplaceAnything) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> taken;  // names present at the commit; "@name" a dangling link
+        std::string used;                // the name the output must take
+    };
+    const std::vector<Row> rows = {
+        {"free name", {}, "r.pdf"},
+        {"existing file", {"r.pdf"}, "r.pdf.incomplete"},
+        {"first beside taken", {"r.pdf", "r.pdf.incomplete"}, "r.pdf.incomplete.1"},
+        {"numbered", {"r.pdf", "r.pdf.incomplete", "r.pdf.incomplete.1"}, "r.pdf.incomplete.2"},
+        {"a gap is filled", {"r.pdf", "r.pdf.incomplete.1"}, "r.pdf.incomplete"},
+        {"dangling link", {"@r.pdf"}, "r.pdf.incomplete"},
+        {"link beside", {"r.pdf", "@r.pdf.incomplete"}, "r.pdf.incomplete.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        OutputFile out;
+        ASSERT_FALSE(OutputFile::Create(dir.path(), "r.pdf", {}, out));
+        // What has the names is laid out after Create, as another program may do meanwhile.
+        for (const std::string& name : row.taken) {
+            if (name[0] == '@') {
+                ASSERT_EQ(0, ::symlink("missing", (dir / name.substr(1)).c_str()));
+            } else {
+                WriteFile(dir / name, "user's " + name);
+            }
+        }
+        ASSERT_FALSE(out.Write("part", 4));
+        std::string used;
+        ASSERT_FALSE(out.CommitIncomplete(used));
+        EXPECT_EQ(dir / row.used, used);
+        EXPECT_EQ("part", ReadFile(dir / row.used));
+        for (const std::string& name : row.taken) {
+            if (name[0] == '@') {
+                struct stat st {};
+                EXPECT_EQ(0, ::lstat((dir / name.substr(1)).c_str(), &st));
+                EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+            } else {
+                EXPECT_EQ("user's " + name, ReadFile(dir / name));
+            }
+        }
+        EXPECT_EQ(row.taken.size() + 1, dir.List().size());  // no temporary left
+    }
+}
+
+TEST_P(OutputFileTest, AnIncompleteOutputKeepsItsMode) {
+    TempDir dir;
+    WriteFile(dir / "id_rsa", "the user's key");
+    OutputFile out;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "id_rsa", {}, out, 0600));
+    ASSERT_FALSE(out.Write("partial", 7));
+    std::string used;
+    ASSERT_FALSE(out.CommitIncomplete(used));
+    EXPECT_EQ(0600u & ~ProcessUmask(), ModeOf(used));
+    EXPECT_EQ("the user's key", ReadFile(dir / "id_rsa"));
+}
+
+TEST_P(OutputFileTest, NothingIsLeftByDiscardOrAFailedCommit) {
+    TempDir dir;
+    WriteFile(dir / "keep.txt", "kept");
+    {
+        OutputFile dropped;
+        ASSERT_FALSE(OutputFile::Create(dir.path(), "a.bin", {}, dropped));
+        ASSERT_FALSE(dropped.Write("x", 1));
+        // The destructor discards it.
+    }
+    OutputFile discarded;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "b.bin", {}, discarded));
+    ASSERT_FALSE(discarded.Write("x", 1));
+    discarded.Discard();
+    OutputFile refused;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "c.bin", {}, refused));
+    ASSERT_FALSE(refused.Write("x", 1));
+    ASSERT_EQ(0, ::mkdir((dir / "c.bin").c_str(), 0755));  // a folder takes the name meanwhile
+    const auto error = refused.Commit();
+    ASSERT_TRUE(error);
+    EXPECT_EQ("is a folder", error->reason);
+    OutputFile moved_from;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "d.bin", {}, moved_from));
+    { OutputFile moved_to = std::move(moved_from); }
+    EXPECT_EQ((std::vector<std::string>{"c.bin", "keep.txt"}), dir.List());
+}
+
+TEST_P(OutputFileTest, AFileTheUserMayNotWriteIsRefusedAtCreateAndAtCommit) {
+    TempDir dir;
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777));  // the folder would allow a rename
+    WriteFile(dir / "ro.txt", "read-only, the user's");
+    ASSERT_EQ(0, ::chmod((dir / "ro.txt").c_str(), 0444));
+    WriteFile(dir / "later.txt", "made read-only after Create");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(0, ::chown((dir / "later.txt").c_str(), kNobody, kNobody));
+    }
+    const std::string folder = dir.path();
+    const std::string result = AsOrdinaryUser(folder, [&folder] {
+        const auto at_create = Put(folder, "ro.txt", "new");
+        if (!at_create || at_create->code != EACCES || at_create->reason != "Permission denied")
+            return std::string("Create did not refuse ro.txt");
+        OutputFile out;
+        if (OutputFile::Create(folder, "later.txt", {}, out) || out.Write("new", 3))
+            return std::string("later.txt could not be prepared");
+        if (::chmod((folder + "/later.txt").c_str(), 0444) != 0) return std::string("no chmod");
+        const auto at_commit = out.Commit();
+        if (!at_commit || at_commit->reason != "Permission denied")
+            return std::string("Commit did not refuse later.txt");
+        return std::string();
+    });
+    if (result == "skip") GTEST_SKIP() << "nobody can't reach " << folder;
+    EXPECT_EQ("", result);
+    EXPECT_EQ("read-only, the user's", ReadFile(dir / "ro.txt"));
+    EXPECT_EQ("made read-only after Create", ReadFile(dir / "later.txt"));
+    EXPECT_EQ((std::vector<std::string>{"later.txt", "ro.txt"}), dir.List());
+    if (::geteuid() == 0) {
+        // Root may, as it may with cp.
+        EXPECT_FALSE(Put(folder, "ro.txt", "root's"));
+        EXPECT_EQ("root's", ReadFile(dir / "ro.txt"));
+    }
+}
+
+// A process number that is no longer alive.
+pid_t DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_P(OutputFileTest, StaleTemporariesOfOursAreRemovedAtTheFirstOutputInAFolder) {
+    TempDir dir;
+    const pid_t dead = DeadPid();
+    const std::string stale = detail::TemporaryName(dead);
+    const std::string stale_too = detail::TemporaryName(dead);
+    std::vector<std::string> kept = {
+        detail::TemporaryName(::getpid()),   // this process, alive: perhaps its own output
+        detail::TemporaryName(::getppid()),  // alive
+        ".tavrel-" + std::string("zzzzzzzz") + stale.substr(16),  // made elsewhere
+        ".tavrel-" + std::to_string(dead) + ".tmp",               // not of our form
+        "stale" + stale,
+    };
+    WriteFile(dir / stale, "left by a killed process");
+    WriteFile(dir / stale_too, "left by a killed process");
+    for (const std::string& name : kept) WriteFile(dir / name, "someone's");
+    const std::string folder_name = detail::TemporaryName(dead);
+    ASSERT_EQ(0, ::mkdir((dir / folder_name).c_str(), 0755));  // not a regular file
+    kept.push_back(folder_name);
+    const std::string link_name = detail::TemporaryName(dead);
+    ASSERT_EQ(0, ::symlink("somewhere", (dir / link_name).c_str()));
+    kept.push_back(link_name);
+    if (::geteuid() == 0) {
+        const std::string others = detail::TemporaryName(dead);  // not the user's
+        WriteFile(dir / others, "another user's");
+        ASSERT_EQ(0, ::chown((dir / others).c_str(), kNobody, kNobody));
+        kept.push_back(others);
+    }
+    ForgetCleanedFoldersForTesting();
+    ASSERT_FALSE(Put(dir.path(), "out.bin", "data"));
+    EXPECT_FALSE(Exists(dir / stale));
+    EXPECT_FALSE(Exists(dir / stale_too));
+    for (const std::string& name : kept) EXPECT_TRUE(Exists(dir / name)) << name;
+    EXPECT_EQ("data", ReadFile(dir / "out.bin"));
+    EXPECT_EQ(kept.size() + 1, dir.List().size());
+}
+
+TEST_P(OutputFileTest, TheNamedTemporaryIsOursAndVisibleOnlyWhileWritten) {
+    TempDir dir;
+    OutputFile out;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "x.bin", {}, out, 0600));
+    ASSERT_FALSE(out.Write("abc", 3));
+    const std::vector<std::string> during = Temporaries(dir);
+    if (GetParam()) {
+        ASSERT_EQ(1u, during.size());
+        // Private while written, whatever the final bits.
+        EXPECT_EQ(0600u & ~ProcessUmask(), ModeOf(dir / during.front()));
+    } else {
+        EXPECT_TRUE(during.empty());
+    }
+    ASSERT_FALSE(out.Commit());
+    EXPECT_EQ(std::vector<std::string>{"x.bin"}, dir.List());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, OutputFileTest, ::testing::Bool(), WayName);
+
+}  // namespace
+}  // namespace tavrel::platform
