@@ -18,6 +18,8 @@ _tavrel_cli_options='
 *                 --no-progress none
 encode            --part-size   word
 encode            --name        word
+encode            --base64      none
+decode-multipart  --sort        none
 '
 _tavrel_cli_commands='decode encode decode-multipart'
 

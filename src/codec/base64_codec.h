@@ -141,7 +141,7 @@ class Base64Decoder {
     LineResult DecodeLine(std::string_view line, unsigned char* out);
 
     // No group is begun: the bulk path may take the next lines.
-    bool Aligned() const { return count_ == 0; }
+    bool Aligned() const { return m_count == 0; }
 
     // Ends the section (at its "====" line). A group left unfinished is dropped, as GNU
     // uudecode drops it (it still reports success): "QUJDQUI" decodes to "ABC", the "QUI"
@@ -150,9 +150,9 @@ class Base64Decoder {
     std::size_t Finish();
 
   private:
-    std::uint32_t bits_ = 0;    // the sextets of the group begun, in its low bits
-    std::uint8_t count_ = 0;    // characters of the group begun, 0..3, padding included
-    std::uint8_t padding_ = 0;  // how many of them are '='
+    std::uint32_t m_bits = 0;    // the sextets of the group begun, in its low bits
+    std::uint8_t m_count = 0;    // characters of the group begun, 0..3, padding included
+    std::uint8_t m_padding = 0;  // how many of them are '='
 };
 
 }  // namespace tavrel

@@ -134,33 +134,33 @@ Base64Decoder::LineResult Base64Decoder::DecodeLine(std::string_view line, unsig
         if (c == kPad) {
             // Padding stands only in a group's last two places, and a '=' in the third place
             // must be followed by another.
-            if (count_ < 2) return {result.written, true, i};
-            ++padding_;
-            bits_ <<= 6;
-        } else if (value != kBad && padding_ == 0) {
-            bits_ = bits_ << 6 | value;
+            if (m_count < 2) return {result.written, true, i};
+            ++m_padding;
+            m_bits <<= 6;
+        } else if (value != kBad && m_padding == 0) {
+            m_bits = m_bits << 6 | value;
         } else {
             return {result.written, true, i};
         }
-        if (++count_ < 4) continue;
+        if (++m_count < 4) continue;
         // A whole group: 3 bytes, less one for each '='. Bits below the last whole byte of a
         // padded group are ignored, whatever they hold ("QR==" gives "A").
-        const std::size_t bytes = 3u - padding_;
+        const std::size_t bytes = 3u - m_padding;
         for (std::size_t b = 0; b < bytes; ++b) {
-            out[result.written++] = static_cast<unsigned char>(bits_ >> (16 - 8 * b));
+            out[result.written++] = static_cast<unsigned char>(m_bits >> (16 - 8 * b));
         }
-        bits_ = 0;
-        count_ = 0;
-        padding_ = 0;
+        m_bits = 0;
+        m_count = 0;
+        m_padding = 0;
     }
     return result;
 }
 
 std::size_t Base64Decoder::Finish() {
-    const std::size_t dropped = count_;
-    bits_ = 0;
-    count_ = 0;
-    padding_ = 0;
+    const std::size_t dropped = m_count;
+    m_bits = 0;
+    m_count = 0;
+    m_padding = 0;
     return dropped;
 }
 

@@ -60,18 +60,20 @@ std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t 
 }
 
 File::~File() {
-    if (fd_ >= 0 && owned_) ::close(fd_);
+    if (m_fd >= 0 && m_owned) ::close(m_fd);
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), owned_(other.owned_) {}
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_path(std::move(other.m_path)),
+      m_owned(other.m_owned) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0 && owned_) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        owned_ = other.owned_;
+        if (m_fd >= 0 && m_owned) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_owned = other.m_owned;
     }
     return *this;
 }
@@ -131,40 +133,40 @@ File File::FromDescriptor(int fd, std::string path, bool owned) {
 
 std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>& error) {
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer, size);
+        const ssize_t got = ::read(m_fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno == EINTR) continue;
-        error = ErrorFromErrno(path_, errno);
+        error = ErrorFromErrno(m_path, errno);
         return 0;
     }
 }
 
 std::optional<FileError> File::Write(const void* buffer, std::size_t size) {
-    return detail::WriteAll(fd_, buffer, size, path_);
+    return detail::WriteAll(m_fd, buffer, size, m_path);
 }
 
 std::optional<FileError> File::Close() {
-    if (fd_ < 0) return std::nullopt;
-    const int fd = std::exchange(fd_, -1);
-    if (owned_ && ::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(path_, errno);
+    if (m_fd < 0) return std::nullopt;
+    const int fd = std::exchange(m_fd, -1);
+    if (m_owned && ::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(m_path, errno);
     return std::nullopt;
 }
 
 std::uint64_t File::Size() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::optional<FileIdentity> File::Identity() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
 std::optional<unsigned> File::PermissionBits() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return std::nullopt;
     return static_cast<unsigned>(st.st_mode & 0777);
 }
 

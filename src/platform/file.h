@@ -69,14 +69,15 @@ class File : public ByteSource {
     // The file's own permission bits (mode & 0777), as an encoded text states them; nothing
     // when they can't be read.
     std::optional<unsigned> PermissionBits() const;
-    int Descriptor() const { return fd_; }
-    const std::string& Path() const { return path_; }
+    int Descriptor() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
 
   private:
-    File(int fd, std::string path, bool owned) : fd_(fd), path_(std::move(path)), owned_(owned) {}
-    int fd_ = -1;
-    std::string path_;
-    bool owned_ = true;
+    File(int fd, std::string path, bool owned)
+        : m_fd(fd), m_path(std::move(path)), m_owned(owned) {}
+    int m_fd = -1;
+    std::string m_path;
+    bool m_owned = true;
 };
 
 // The open file as a list of files that a run's outputs must never replace (empty when its

@@ -14,42 +14,42 @@ constexpr std::size_t kLineWindow = kLineLimit + 2;
 // A page for the bytes kept from before a refill, a page in which the next read starts at its
 // offset's place, and the block (at least a page, so that a short block still reaches `want`).
 LineReader::LineReader(ByteSource& source, std::size_t block_size)
-    : source_(source),
-      block_(std::max<std::size_t>(block_size, 1)),
-      buffer_(3 * kPage + std::max(block_, kPage)) {}
+    : m_source(source),
+      m_block(std::max<std::size_t>(block_size, 1)),
+      m_buffer(3 * kPage + std::max(m_block, kPage)) {}
 
 void LineReader::Fill(std::size_t want) {
-    if (end_ - pos_ >= want || eof_) return;
+    if (m_end - m_pos >= want || m_eof) return;
     // Fewer than want <= kPage bytes are kept; they move to just before the place of the next
     // read, which lies in [kPage, 2 * kPage).
-    const std::size_t keep = end_ - pos_;
-    const std::size_t start = kPage + static_cast<std::size_t>(read_total_ % kPage);
-    std::memmove(buffer_.data() + start - keep, buffer_.data() + pos_, keep);
-    pos_ = start - keep;
-    end_ = start;
-    // end_ stays below pos_ + want <= 3 * kPage before each read, so there is always room.
-    while (end_ - pos_ < want && !eof_) {
-        const std::size_t room = std::min(buffer_.size() - end_, block_);
-        const std::size_t got = source_.Read(buffer_.data() + end_, room, error_);
+    const std::size_t keep = m_end - m_pos;
+    const std::size_t start = kPage + static_cast<std::size_t>(m_readTotal % kPage);
+    std::memmove(m_buffer.data() + start - keep, m_buffer.data() + m_pos, keep);
+    m_pos = start - keep;
+    m_end = start;
+    // m_end stays below m_pos + want <= 3 * kPage before each read, so there is always room.
+    while (m_end - m_pos < want && !m_eof) {
+        const std::size_t room = std::min(m_buffer.size() - m_end, m_block);
+        const std::size_t got = m_source.Read(m_buffer.data() + m_end, room, m_error);
         if (got == 0) {
-            eof_ = true;  // the end, or a read error that Error() reports
+            m_eof = true;  // the end, or a read error that Error() reports
             break;
         }
-        end_ += got;
-        read_total_ += got;
+        m_end += got;
+        m_readTotal += got;
     }
 }
 
 bool LineReader::AtEnd() {
     Fill(1);
-    return pos_ == end_;
+    return m_pos == m_end;
 }
 
 bool LineReader::ReadLine(std::string_view& line) {
     Fill(kLineWindow);
-    if (pos_ == end_) return false;
-    const char* start = buffer_.data() + pos_;
-    const std::size_t avail = end_ - pos_;
+    if (m_pos == m_end) return false;
+    const char* start = m_buffer.data() + m_pos;
+    const std::size_t avail = m_end - m_pos;
     const std::size_t limit = std::min(avail, kLineLimit);
     // The line ends at the first line feed or carriage return within the limit.
     const auto* feed = static_cast<const char*>(std::memchr(start, '\n', limit));
@@ -57,19 +57,19 @@ bool LineReader::ReadLine(std::string_view& line) {
     const auto* carriage = static_cast<const char*>(std::memchr(start, '\r', before_feed));
     const std::size_t len = carriage ? static_cast<std::size_t>(carriage - start) : before_feed;
     line = std::string_view(start, len);
-    last_cut_ = false;
+    m_lastCut = false;
     if (len == kLineLimit) {
-        pos_ += len;  // 80 characters taken; what follows, even a line end, is the next piece
-        last_cut_ = true;
+        m_pos += len;  // 80 characters taken; what follows, even a line end, is the next piece
+        m_lastCut = true;
     } else if (len < avail) {
         if (start[len] == '\n') {
-            pos_ += len + 1;
+            m_pos += len + 1;
         } else if (start[len] == '\r') {
-            pos_ += len + 1;
-            if (len + 1 < avail && start[len + 1] == '\n') ++pos_;
+            m_pos += len + 1;
+            if (len + 1 < avail && start[len + 1] == '\n') ++m_pos;
         }
     } else {
-        pos_ += len;  // the text ends here
+        m_pos += len;  // the text ends here
     }
     return true;
 }
@@ -78,22 +78,22 @@ bool LineReader::ReadRestOfLine(std::string& out, std::size_t cap) {
     bool whole = true;
     for (;;) {
         Fill(1);
-        if (pos_ == end_) return whole;
-        const char* start = buffer_.data() + pos_;
-        const std::size_t avail = end_ - pos_;
+        if (m_pos == m_end) return whole;
+        const char* start = m_buffer.data() + m_pos;
+        const std::size_t avail = m_end - m_pos;
         std::size_t len = 0;
         while (len < avail && start[len] != '\n' && start[len] != '\r') ++len;
         const std::size_t keep = std::min(len, cap - std::min(cap, out.size()));
         out.append(start, keep);
         if (keep < len) whole = false;
-        pos_ += len;
+        m_pos += len;
         if (len < avail) {
             // A line end: take it, and a line feed right after a carriage return.
-            const bool carriage_return = buffer_.data()[pos_] == '\r';
-            ++pos_;
+            const bool carriage_return = m_buffer.data()[m_pos] == '\r';
+            ++m_pos;
             if (carriage_return) {
                 Fill(1);
-                if (pos_ < end_ && buffer_.data()[pos_] == '\n') ++pos_;
+                if (m_pos < m_end && m_buffer.data()[m_pos] == '\n') ++m_pos;
             }
             return whole;
         }
@@ -101,12 +101,12 @@ bool LineReader::ReadRestOfLine(std::string& out, std::size_t cap) {
 }
 
 std::string_view LineReader::Peek(std::size_t want) {
-    Fill(std::min({want, block_, kPage}));
-    return std::string_view(buffer_.data() + pos_, end_ - pos_);
+    Fill(std::min({want, m_block, kPage}));
+    return std::string_view(m_buffer.data() + m_pos, m_end - m_pos);
 }
 
 void LineReader::Advance(std::size_t count) {
-    pos_ += std::min(count, end_ - pos_);
+    m_pos += std::min(count, m_end - m_pos);
 }
 
 }  // namespace tavrel::platform

@@ -26,7 +26,7 @@ class LineReader {
     bool ReadLine(std::string_view& line);
 
     // Whether the last piece stopped at the 80-character limit with its line going on.
-    bool LastLineWasCut() const { return last_cut_; }
+    bool LastLineWasCut() const { return m_lastCut; }
 
     // Continues a cut line to its end: appends up to `cap` more characters to `out` and skips
     // any beyond that. Returns false when the line held more than `cap` characters.
@@ -42,27 +42,27 @@ class LineReader {
     bool AtEnd();
 
     // The offset in the source of the next byte to be handed out: where the next line starts.
-    std::uint64_t Offset() const { return read_total_ - (end_ - pos_); }
+    std::uint64_t Offset() const { return m_readTotal - (m_end - m_pos); }
 
-    const std::optional<FileError>& Error() const { return error_; }
+    const std::optional<FileError>& Error() const { return m_error; }
 
   private:
-    // Makes at least `want` (at most kPage) bytes available from pos_ unless the source ends
+    // Makes at least `want` (at most kPage) bytes available from m_pos unless the source ends
     // first.
     void Fill(std::size_t want);
 
-    ByteSource& source_;
-    std::size_t block_;
+    ByteSource& m_source;
+    std::size_t m_block;
     // Bytes read from the source go to the place that matches their offset within a page (the
     // source is taken to start on a page boundary), after up to a page of bytes kept from
     // before; see PageBuffer.
-    PageBuffer buffer_;
-    std::uint64_t read_total_ = 0;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool eof_ = false;
-    bool last_cut_ = false;
-    std::optional<FileError> error_;
+    PageBuffer m_buffer;
+    std::uint64_t m_readTotal = 0;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    bool m_lastCut = false;
+    std::optional<FileError> m_error;
 };
 
 }  // namespace tavrel::platform

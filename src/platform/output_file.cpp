@@ -218,45 +218,46 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      dir_fd_(std::exchange(other.dir_fd_, -1)),
-      path_(std::move(other.path_)),
-      folder_(std::move(other.folder_)),
-      name_(std::move(other.name_)),
-      temp_name_(std::exchange(other.temp_name_, {})),
-      protect_(other.protect_) {}
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_dirFd(std::exchange(other.m_dirFd, -1)),
+      m_path(std::move(other.m_path)),
+      m_folder(std::move(other.m_folder)),
+      m_name(std::move(other.m_name)),
+      m_tempName(std::exchange(other.m_tempName, {})),
+      m_protect(other.m_protect) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         Discard();
-        fd_ = std::exchange(other.fd_, -1);
-        dir_fd_ = std::exchange(other.dir_fd_, -1);
-        path_ = std::move(other.path_);
-        folder_ = std::move(other.folder_);
-        name_ = std::move(other.name_);
-        temp_name_ = std::exchange(other.temp_name_, {});
-        protect_ = other.protect_;
+        m_fd = std::exchange(other.m_fd, -1);
+        m_dirFd = std::exchange(other.m_dirFd, -1);
+        m_path = std::move(other.m_path);
+        m_folder = std::move(other.m_folder);
+        m_name = std::move(other.m_name);
+        m_tempName = std::exchange(other.m_tempName, {});
+        m_protect = other.m_protect;
     }
     return *this;
 }
 
 std::optional<FileError> OutputFile::CheckTarget() const {
     struct stat st {};
-    if (::fstatat(dir_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(m_dirFd, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        return ErrorFromErrno(path_, errno);
+        return ErrorFromErrno(m_path, errno);
     }
-    if (S_ISLNK(st.st_mode)) return FileError{path_, 0, "is a symbolic link; it was left as it is"};
-    if (S_ISDIR(st.st_mode)) return FileError{path_, 0, "is a folder"};
+    if (S_ISLNK(st.st_mode))
+        return FileError{m_path, 0, "is a symbolic link; it was left as it is"};
+    if (S_ISDIR(st.st_mode)) return FileError{m_path, 0, "is a folder"};
     if (!S_ISREG(st.st_mode))
-        return FileError{path_, 0, "is not a regular file; it was left as it is"};
+        return FileError{m_path, 0, "is not a regular file; it was left as it is"};
     const FileIdentity target{st.st_dev, st.st_ino};
-    if (std::find(protect_.begin(), protect_.end(), target) != protect_.end()) {
-        return FileError{path_, 0, "it is the file being read and would be overwritten"};
+    if (std::find(m_protect.begin(), m_protect.end(), target) != m_protect.end()) {
+        return FileError{m_path, 0, "it is the file being read and would be overwritten"};
     }
     // A file the user may not write is not replaced, though the folder would allow it.
-    if (::faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0 && RefusedAccess(errno))
-        return ErrorFromErrno(path_, errno);
+    if (::faccessat(m_dirFd, m_name.c_str(), W_OK, AT_EACCESS) != 0 && RefusedAccess(errno))
+        return ErrorFromErrno(m_path, errno);
     return std::nullopt;
 }
 
@@ -264,13 +265,13 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
                                             std::span<const FileIdentity> protect, OutputFile& out,
                                             unsigned mode) {
     out.Discard();
-    out.path_ = JoinPath(folder, name);
-    out.folder_ = folder;
-    out.name_ = name;
-    out.protect_ = protect;
-    out.dir_fd_ = ::open(DirOrDot(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (out.dir_fd_ < 0) {
-        FileError error = ErrorFromErrno(out.path_, errno);
+    out.m_path = JoinPath(folder, name);
+    out.m_folder = folder;
+    out.m_name = name;
+    out.m_protect = protect;
+    out.m_dirFd = ::open(DirOrDot(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (out.m_dirFd < 0) {
+        FileError error = ErrorFromErrno(out.m_path, errno);
         out.Discard();
         return error;
     }
@@ -278,18 +279,18 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
         out.Discard();
         return refused;
     }
-    RemoveStaleTemporaries(out.dir_fd_);
+    RemoveStaleTemporaries(out.m_dirFd);
     int error = 0;
-    out.fd_ = OpenScratch(out.dir_fd_, true, out.temp_name_, error);
-    if (out.fd_ < 0) {
+    out.m_fd = OpenScratch(out.m_dirFd, true, out.m_tempName, error);
+    if (out.m_fd < 0) {
         out.Discard();
-        return ErrorFromErrno(out.path_, error);
+        return ErrorFromErrno(out.m_path, error);
     }
     // Set on the open file, so it holds whichever way the file gets its name. A file system
     // that keeps no modes refuses or ignores it; the file then has what it was made with.
     const mode_t bits = static_cast<mode_t>(mode & 0777) & ~ProcessUmask();
-    if (::fchmod(out.fd_, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
-        const FileError failed = ErrorFromErrno(out.path_, errno);
+    if (::fchmod(out.m_fd, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+        const FileError failed = ErrorFromErrno(out.m_path, errno);
         out.Discard();
         return failed;
     }
@@ -297,36 +298,36 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
 }
 
 std::optional<FileError> OutputFile::Write(const void* data, std::size_t size) {
-    return detail::WriteAll(fd_, data, size, path_);
+    return detail::WriteAll(m_fd, data, size, m_path);
 }
 
 // Gives the bytes the name `name` in the folder if nothing has it, in one step. Returns 0 or
 // the errno (EEXIST: the name is taken).
 int OutputFile::TakeNameIfFree(const std::string& name) {
-    if (temp_name_.empty()) {
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, proc.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (m_tempName.empty()) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd);
+        if (::linkat(AT_FDCWD, proc.c_str(), m_dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return 0;
         return errno;
     }
-    if (::renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE) == 0) {
-        temp_name_.clear();
+    if (::renameat2(m_dirFd, m_tempName.c_str(), m_dirFd, name.c_str(), RENAME_NOREPLACE) == 0) {
+        m_tempName.clear();
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system that can't rename without replacing: a second link, then the temporary
     // name goes.
-    if (::linkat(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str(), 0) != 0) return errno;
-    ::unlinkat(dir_fd_, std::exchange(temp_name_, {}).c_str(), 0);
+    if (::linkat(m_dirFd, m_tempName.c_str(), m_dirFd, name.c_str(), 0) != 0) return errno;
+    ::unlinkat(m_dirFd, std::exchange(m_tempName, {}).c_str(), 0);
     return 0;
 }
 
 // Closes the file once it has the name `linked`; when closing reports an error, the name
 // goes again (it was free before).
 std::optional<FileError> OutputFile::CloseAfterLink(const std::string& linked) {
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
-        const FileError error = ErrorFromErrno(path_, errno);
-        ::unlinkat(dir_fd_, linked.c_str(), 0);
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
+        const FileError error = ErrorFromErrno(m_path, errno);
+        ::unlinkat(m_dirFd, linked.c_str(), 0);
         Discard();
         return error;
     }
@@ -340,32 +341,32 @@ std::optional<FileError> OutputFile::Commit() {
         return std::optional<FileError>(std::move(error));
     };
     if (auto refused = CheckTarget()) return fail(*refused);
-    if (temp_name_.empty()) {
+    if (m_tempName.empty()) {
         // A free name takes the unnamed file in one step, so no moment exists at which a
         // killed process would leave anything but the finished file.
-        const int taken = TakeNameIfFree(name_);
-        if (taken == 0) return CloseAfterLink(name_);
-        if (taken != EEXIST) return fail(ErrorFromErrno(path_, taken));
+        const int taken = TakeNameIfFree(m_name);
+        if (taken == 0) return CloseAfterLink(m_name);
+        if (taken != EEXIST) return fail(ErrorFromErrno(m_path, taken));
         // The name is taken by a regular file (CheckTarget refused anything else): link the
         // unnamed file under a fresh temporary name, then move it over the target. A rename
         // replaces the name in one step and never follows a link at the target.
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd);
         std::string temp;
         int linked = -1;
         for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
             temp = TemporaryName();
-            linked = ::linkat(AT_FDCWD, proc.c_str(), dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW);
+            linked = ::linkat(AT_FDCWD, proc.c_str(), m_dirFd, temp.c_str(), AT_SYMLINK_FOLLOW);
             if (linked != 0 && errno != EEXIST) break;
         }
-        if (linked != 0) return fail(ErrorFromErrno(path_, errno));
-        temp_name_ = temp;
+        if (linked != 0) return fail(ErrorFromErrno(m_path, errno));
+        m_tempName = temp;
     }
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
-        return fail(ErrorFromErrno(path_, errno));
-    if (::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) != 0) {
-        return fail(ErrorFromErrno(path_, errno));
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+        return fail(ErrorFromErrno(m_path, errno));
+    if (::renameat(m_dirFd, m_tempName.c_str(), m_dirFd, m_name.c_str()) != 0) {
+        return fail(ErrorFromErrno(m_path, errno));
     }
-    temp_name_.clear();
+    m_tempName.clear();
     Discard();
     return std::nullopt;
 }
@@ -374,32 +375,32 @@ std::optional<FileError> OutputFile::CommitIncomplete(std::string& committed_pat
     // Beside a taken name, under a name made from it; numbered past the first.
     constexpr int kMostNumbers = 10000;
     for (int number = -1; number < kMostNumbers; ++number) {
-        std::string name = name_;
+        std::string name = m_name;
         if (number >= 0) name += ".incomplete";
         if (number >= 1) name += "." + std::to_string(number);
         const int taken = TakeNameIfFree(name);
         if (taken == EEXIST) continue;
         if (taken != 0) {
-            const FileError error = ErrorFromErrno(JoinPath(folder_, name), taken);
+            const FileError error = ErrorFromErrno(JoinPath(m_folder, name), taken);
             Discard();
             return error;
         }
         if (auto error = CloseAfterLink(name)) return error;
-        committed_path = JoinPath(folder_, name);
+        committed_path = JoinPath(m_folder, name);
         return std::nullopt;
     }
-    const FileError error = ErrorFromErrno(path_, EEXIST);
+    const FileError error = ErrorFromErrno(m_path, EEXIST);
     Discard();
     return error;
 }
 
 void OutputFile::Discard() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    if (dir_fd_ >= 0) {
-        if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
-        ::close(std::exchange(dir_fd_, -1));
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    if (m_dirFd >= 0) {
+        if (!m_tempName.empty()) ::unlinkat(m_dirFd, m_tempName.c_str(), 0);
+        ::close(std::exchange(m_dirFd, -1));
     }
-    temp_name_.clear();
+    m_tempName.clear();
 }
 
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out) {

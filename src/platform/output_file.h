@@ -65,20 +65,20 @@ class OutputFile {
     void Discard();
 
     // folder/name, as shown to the user.
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
   private:
     std::optional<FileError> CheckTarget() const;
     int TakeNameIfFree(const std::string& name);
     std::optional<FileError> CloseAfterLink(const std::string& linked);
 
-    int fd_ = -1;
-    int dir_fd_ = -1;
-    std::string path_;
-    std::string folder_;
-    std::string name_;
-    std::string temp_name_;  // set while the bytes are in a named temporary file
-    std::span<const FileIdentity> protect_;
+    int m_fd = -1;
+    int m_dirFd = -1;
+    std::string m_path;
+    std::string m_folder;
+    std::string m_name;
+    std::string m_tempName;  // set while the bytes are in a named temporary file
+    std::span<const FileIdentity> m_protect;
 };
 
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.

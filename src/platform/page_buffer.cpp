@@ -5,8 +5,8 @@
 namespace tavrel::platform {
 
 PageBuffer::PageBuffer(std::size_t size)
-    : data_(static_cast<char*>(::operator new (size == 0 ? 1 : size, std::align_val_t{kPage}))),
-      size_(size) {}
+    : m_data(static_cast<char*>(::operator new (size == 0 ? 1 : size, std::align_val_t{kPage}))),
+      m_size(size) {}
 
 void PageBuffer::Release::operator()(char* p) const {
     ::operator delete (p, std::align_val_t{kPage});

@@ -18,15 +18,15 @@ class PageBuffer {
     PageBuffer() = default;
     explicit PageBuffer(std::size_t size);
 
-    char* data() const { return data_.get(); }
-    std::size_t size() const { return size_; }
+    char* data() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
 
   private:
     struct Release {
         void operator()(char* p) const;
     };
-    std::unique_ptr<char[], Release> data_;
-    std::size_t size_ = 0;
+    std::unique_ptr<char[], Release> m_data;
+    std::size_t m_size = 0;
 };
 
 }  // namespace tavrel::platform

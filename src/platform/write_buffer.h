@@ -18,21 +18,21 @@ class WriteBuffer {
     // A new file begins at offset 0; anything pending is dropped.
     void Restart();
 
-    char* Tail() const { return buffer_.data() + end_; }
-    std::size_t Room() const { return buffer_.size() - end_; }
+    char* Tail() const { return m_buffer.data() + m_end; }
+    std::size_t Room() const { return m_buffer.size() - m_end; }
     // `count` more bytes (at most Room()) were put at Tail().
-    void Advance(std::size_t count) { end_ += count; }
+    void Advance(std::size_t count) { m_end += count; }
 
-    const char* Pending() const { return buffer_.data() + start_; }
-    std::size_t PendingSize() const { return end_ - start_; }
+    const char* Pending() const { return m_buffer.data() + m_start; }
+    std::size_t PendingSize() const { return m_end - m_start; }
     // The pending bytes have been written; what follows goes after them in the file.
     void Drained();
 
   private:
-    PageBuffer buffer_;
-    std::uint64_t offset_ = 0;  // file offset of Pending()
-    std::size_t start_ = 0;
-    std::size_t end_ = 0;
+    PageBuffer m_buffer;
+    std::uint64_t m_offset = 0;  // file offset of Pending()
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
 };
 
 }  // namespace tavrel::platform

@@ -150,9 +150,8 @@ std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size
     const std::size_t most_bytes = 3 * (text.size() / 4);
     if (m_output.Room() < most_bytes && !m_output.Flush()) return -1;
     if (m_output.Room() < most_bytes) return 0;
-    const Base64LinesDone done =
-        m_base64Codec->decode_lines(text.data(), text.size(), most,
-                                    reinterpret_cast<unsigned char*>(m_output.Tail()));
+    const Base64LinesDone done = m_base64Codec->decode_lines(
+        text.data(), text.size(), most, reinterpret_cast<unsigned char*>(m_output.Tail()));
     m_output.Advance(done.written);
     if (m_observer && done.lines > 0) {
         m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, done.consumed));

@@ -66,8 +66,7 @@ class DecodeRun {
     bool TakeLine(const platform::LineReader& reader, std::string_view piece);
     // Decodes a run of standard body lines inside a section, at most `most` of them. Returns
     // the lines done (0: the next line needs the line-by-line path), or -1 on a write failure.
-    std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec,
-                            std::size_t most);
+    std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
     // The same for a base64 section.
     std::int64_t DecodeBase64Bulk(platform::LineReader& reader, std::size_t most);
     bool StartSection(const std::optional<BeginLine>& begin);

@@ -121,9 +121,9 @@ bool EncodeRun::OpenNextPart() {
     ++m_partNumber;
     // The set's size comes from the input's size. An input of unknown size (a pipe, whose
     // size reads as 0) counts as one part, so its numbers get the two digits of the minimum.
-    return OpenOutput(
-        EncodeOutputName(m_sourcePath, m_partNumber, EncodePartCount(m_inputSize, m_partSizeKB,
-                                         m_base64 ? kBase64LineBytes : kBodyLineBytes)));
+    return OpenOutput(EncodeOutputName(
+        m_sourcePath, m_partNumber,
+        EncodePartCount(m_inputSize, m_partSizeKB, m_base64 ? kBase64LineBytes : kBodyLineBytes)));
 }
 
 const RunResult& EncodeRun::RunEncode() {
@@ -137,9 +137,10 @@ void EncodeRun::Encode() {
     const Base64Codec& base64 =
         m_options.base64_codec ? *m_options.base64_codec : ActiveBase64Codec();
     const TextForm form =
-        m_base64 ? TextForm{"begin-base64", kBase64LineBytes, base64.encode_blocks,
-                            EncodeBase64Line, kBase64EndLineText}
-                 : TextForm{"begin", kBodyLineBytes, codec.encode_blocks, EncodeBodyLine, kEndLines};
+        m_base64
+            ? TextForm{"begin-base64", kBase64LineBytes, base64.encode_blocks, EncodeBase64Line,
+                       kBase64EndLineText}
+            : TextForm{"begin", kBodyLineBytes, codec.encode_blocks, EncodeBodyLine, kEndLines};
     const std::size_t chunk = m_options.chunk_lines;
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
     const std::size_t piece =
@@ -158,8 +159,8 @@ void EncodeRun::Encode() {
     if (m_partSizeKB == 0) {
         opened = OpenOutput(EncodeOutputName(m_sourcePath, 0));
     } else {
-        m_linesPerPart =
-            static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) / static_cast<std::int64_t>(form.line_bytes));
+        m_linesPerPart = static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) /
+                                          static_cast<std::int64_t>(form.line_bytes));
         m_partNumber = 0;
         opened = OpenNextPart();
     }

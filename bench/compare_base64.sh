@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times tavrel-cli on base64 sections against GNU sharutils `uuencode -m` and `uudecode`, on a
+# random file held in the page cache, as compare_peers.sh does for the classic form: the four
+# commands run interleaved, round by round; before each, its earlier output is removed and
+# all dirty data written back (untimed). Prints the median wall times and the ratios the
+# speed targets name (encode: tavrel at least 5x GNU; decode: at least 6x).
+#
+#   bench/compare_base64.sh [path/to/tavrel-cli]
+#   ROUNDS=7 SIZE_MIB=256 WORK=/tmp bench/compare_base64.sh
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+cli=${1:-$here/../build/src/cli/tavrel-cli}
+rounds=${ROUNDS:-7}
+mib=${SIZE_MIB:-256}
+for tool in "$cli" uuencode uudecode; do
+    command -v "$tool" >/dev/null || { echo "compare_base64: $tool not found" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${WORK:-/tmp}/tavrel-b64.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/times" "$work/out"
+
+# run NAME OUTPUT COMMAND...: removes OUTPUT, writes back dirty data (untimed), times one run.
+run() {
+    local name=$1
+    rm -f "$2"
+    sync
+    shift 2
+    local t0 t1
+    t0=$EPOCHREALTIME
+    "$@" >/dev/null
+    t1=$EPOCHREALTIME
+    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$work/times/$name"
+}
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/made.bin"
+dd if="$work/made.bin" of="$work/data.bin" bs=1M status=none
+uuencode -m "$work/data.bin" data.bin >"$work/made.b64"
+dd if="$work/made.b64" of="$work/data.b64" bs=1M status=none
+rm -f "$work"/made.*
+cat "$work/data.bin" "$work/data.b64" >/dev/null
+
+printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%s\n' "tavrel-cli: $cli; $mib MiB; $rounds rounds; medians in seconds"
+for ((round = 1; round <= rounds; round++)); do
+    run tavrel_encode "$work/out/data.uue" "$cli" encode -q --base64 -o "$work/out/data.uue" "$work/data.bin"
+    run gnu_encode "$work/out/gnu.b64" sh -c 'uuencode -m "$1" data.bin >"$2"' - "$work/data.bin" "$work/out/gnu.b64"
+    run tavrel_decode "$work/out/data.bin" "$cli" decode -q --output-dir "$work/out" "$work/data.b64"
+    run gnu_decode "$work/out/gnu.bin" uudecode -o "$work/out/gnu.bin" "$work/data.b64"
+done
+cmp -s "$work/out/data.uue" "$work/out/gnu.b64" || { echo "compare_base64: texts differ" >&2; exit 1; }
+cmp -s "$work/out/data.bin" "$work/data.bin" || { echo "compare_base64: decode differs" >&2; exit 1; }
+te=$(median "$work/times/tavrel_encode"); ge=$(median "$work/times/gnu_encode")
+td=$(median "$work/times/tavrel_decode"); gd=$(median "$work/times/gnu_decode")
+printf 'encode  tavrel %.3f  GNU uuencode -m %.3f  ratio %.1fx\n' "$te" "$ge" "$(echo "$ge $te" | awk '{ print $1 / $2 }')"
+printf 'decode  tavrel %.3f  GNU uudecode    %.3f  ratio %.1fx\n' "$td" "$gd" "$(echo "$gd $td" | awk '{ print $1 / $2 }')"
