@@ -1,6 +1,8 @@
 // Files dropped on the window: a text with a begin line is decoded, anything else encoded, in
 // the order dropped; folders are refused with a message. The drag and drop events are sent as
 // the window system would send them.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -79,19 +81,22 @@ TEST_F(Drop, TextsAreDecodedOtherFilesEncodedInTheOrderDropped) {
     EXPECT_TRUE(dialogs.orderShown.empty());  // parts are never guessed
 }
 
-TEST_F(Drop, AFolderIsRefusedWithAMessageAndTheOtherFilesAreDone) {
+TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     std::filesystem::create_directory(folder / "photos");
     WriteFile(folder / "a.bin", "alpha");
+    const std::string fifo = folder / "pipe.uue";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));  // nothing writes to it: a read would wait
     const std::string text = Text("b.uue", "b.bin", "beta");
-    ASSERT_EQ(DragAndDrop(Files({folder / "photos", folder / "a.bin", text})),
+    ASSERT_EQ(DragAndDrop(Files({folder / "photos", folder / "a.bin", fifo, text})),
               std::make_pair(true, true));
     const std::vector<std::string> expected = {"Encoding " + (folder / "a.bin"),
                                                "Created file : a.uue", "Decoding " + text,
                                                "Created file :b.bin"};
     EXPECT_EQ(LogOf(4), expected);
     EXPECT_EQ(dialogs.messages,
-              std::vector<std::string>{folder / "photos" +
-                                       " is a folder; only files can be encoded or decoded."});
+              (std::vector<std::string>{
+                  folder / "photos" + " is a folder; only files can be encoded or decoded.",
+                  "File could not be opened " + fifo + ": is not a regular file"}));
     EXPECT_EQ(gui_support::Listing(folder / "photos"), std::set<std::string>{});
 }
 
