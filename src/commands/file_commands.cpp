@@ -49,17 +49,33 @@ void FileCommands::EncodeFiles(const std::vector<std::string>& paths) {
 }
 
 void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
+    // Files next to each other in the drop that take the same command go to it together, as
+    // from one chooser: within a command no output replaces one it made from another file.
+    enum class Kind { kDecode, kEncode };
+    std::vector<std::string> batch;
+    Kind batch_kind = Kind::kDecode;
+    const auto run_batch = [&] {
+        if (batch.empty()) return;
+        if (batch_kind == Kind::kDecode)
+            DecodeFiles(batch);
+        else
+            EncodeFiles(batch);
+        batch.clear();
+    };
     for (const std::string& path : paths) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
+            run_batch();
             m_dialogs.ShowMessage(path + kDroppedFolder);
-        } else if (tavrel::HoldsBeginLine(path)) {
-            DecodeFiles({path});
-        } else {
-            // Also what can't be read: Encode reports it as the File menu's Encode would.
-            EncodeFiles({path});
+            continue;
         }
+        // What can't be read goes to Encode, which reports it as the File menu's Encode would.
+        const Kind kind = tavrel::HoldsBeginLine(path) ? Kind::kDecode : Kind::kEncode;
+        if (kind != batch_kind) run_batch();
+        batch_kind = kind;
+        batch.push_back(path);
     }
+    run_batch();
 }
 
 void FileCommands::OnEncodeMultipart() {

@@ -100,6 +100,19 @@ TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     EXPECT_EQ(gui_support::Listing(folder / "photos"), std::set<std::string>{});
 }
 
+// Texts dropped together are decoded as one command, as if chosen together: the second text
+// that names the same file does not replace the first one's output.
+TEST_F(Drop, TextsDroppedTogetherNeverReplaceEachOthersOutput) {
+    const std::string first = Text("first.uue", "same.bin", "first bytes");
+    const std::string second = Text("second.uue", "same.bin", "second bytes");
+    ASSERT_EQ(DragAndDrop(Files({first, second})), std::make_pair(true, true));
+    ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(ReadFile(folder / "same.bin"), "first bytes");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("by this command"), std::string::npos)
+        << dialogs.messages[0];
+}
+
 TEST_F(Drop, WhatIsNotALocalFileIsNotTaken) {
     const auto taken = DragAndDrop({QUrl("https://example.org/photo.uue")});
     EXPECT_FALSE(taken.first);
