@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 #include "cli/cli_commands.h"
 #include "cli/part_size.h"
 #include "cli/stop_signals.h"
+#include "platform/paths.h"
+#include "runs/natural_order.h"
 #include "tavrel_version.h"
 
 namespace {
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     std::string part_size_text = "0";
     std::string name;
     bool base64 = false;
+    bool sort = false;
 
     auto* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
@@ -95,6 +99,9 @@ int main(int argc, char** argv) {
                                          "Join part files in the order given and decode them.");
     AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)",
               "Write the first section's data to OUT ('-': standard output)");
+    multipart->add_flag("--sort", sort,
+                        "Put the parts in natural order first (photo2 before photo10; case "
+                        "ignored; names alike keep the order given)");
     multipart->add_option("PART", files, "Part files, in order");
 
     try {
@@ -149,6 +156,14 @@ int main(int argc, char** argv) {
         const PartSize size = ParsePartSize(part_size_text);
         if (size.refused) return UsageError("--part-size " + part_size_text + ": " + *size.refused);
         return EncodeFiles(files, static_cast<int>(size.kilobytes), common);
+    }
+    if (sort) {
+        // By the parts' own names, whatever folders they are named in.
+        std::stable_sort(files.begin(), files.end(),
+                         [](const std::string& a, const std::string& b) {
+                             return tavrel::NaturalLess(tavrel::platform::FileNameOf(a),
+                                                        tavrel::platform::FileNameOf(b));
+                         });
     }
     return DecodeMultipart(files, common);
 }

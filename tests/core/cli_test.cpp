@@ -482,3 +482,28 @@ TEST(Cli, NamesAreShownWithTheirControlCharactersEscaped) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, SortPutsThePartsInNaturalOrder) {
+    TempDir dir;
+    const std::string data = RandomBytes(45 * 16 * 11, 31);
+    WriteFile(dir / "photo.jpg", data);
+    ASSERT_EQ(0, Cli(dir, "encode --part-size 1 photo.jpg").status);  // photo01 ... photo12
+    // Named as a tool that writes no leading zeros would name them, given in shell order.
+    for (int i = 1; i <= 12; ++i) {
+        char from[32], to[32];
+        std::snprintf(from, sizeof from, "photo%02d.uue", i);
+        std::snprintf(to, sizeof to, "Photo%d.uue", i);
+        ASSERT_EQ(0, ::rename((dir / from).c_str(), (dir / to).c_str()));
+    }
+    ::unlink((dir / "photo.jpg").c_str());
+    const CliResult got = Cli(dir, "decode-multipart --sort Photo*.uue");
+    EXPECT_EQ(0, got.status) << got.out << got.err;
+    EXPECT_EQ(0u, got.out.find("Decoding Photo1.uue\nDecoding Photo2.uue\n")) << got.out;
+    EXPECT_EQ(data, ReadFile(dir / "photo.jpg"));
+}
+
+}  // namespace
+}  // namespace tavrel
