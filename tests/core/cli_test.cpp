@@ -507,3 +507,36 @@ TEST(Cli, SortPutsThePartsInNaturalOrder) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(Cli, EachCommandsHelpListsEveryOptionOnALineOfItsOwn) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
+        {"decode", {"--output-dir", "-o,--output", "-q,--quiet", "--progress", "--no-progress"}},
+        {"encode",
+         {"--part-size", "--output-dir", "-o,--output", "--name", "--base64", "-q,--quiet",
+          "--progress", "--no-progress"}},
+        {"decode-multipart",
+         {"--output-dir", "-o,--output", "--sort", "-q,--quiet", "--progress", "--no-progress"}},
+    };
+    for (const auto& [command, options] : commands) {
+        const CliResult help = Cli(dir, command + " --help");
+        EXPECT_EQ(0, help.status) << command;
+        for (const std::string& option : options) {
+            // The option starts a line and its description follows on the same line.
+            const std::size_t at = help.out.find("\n  " + option + " ");
+            ASSERT_NE(std::string::npos, at) << command << " " << option << "\n" << help.out;
+            const std::size_t end = help.out.find('\n', at + 1);
+            const std::string line = help.out.substr(at + 1, end - at - 1);
+            // After the option (and what it takes), a gap, then its description.
+            const std::size_t gap = line.find("  ", 2 + option.size());
+            ASSERT_NE(std::string::npos, gap) << line;
+            EXPECT_NE(std::string::npos, line.find_first_not_of(' ', gap)) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
