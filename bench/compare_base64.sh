@@ -21,19 +21,7 @@ work=$(mktemp -d "${WORK:-/tmp}/tavrel-b64.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/times" "$work/out"
 
-# run NAME OUTPUT COMMAND...: removes OUTPUT, writes back dirty data (untimed), times one run.
-run() {
-    local name=$1
-    rm -f "$2"
-    sync
-    shift 2
-    local t0 t1
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null
-    t1=$EPOCHREALTIME
-    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$work/times/$name"
-}
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$here/timing.sh"
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/made.bin"
 dd if="$work/made.bin" of="$work/data.bin" bs=1M status=none

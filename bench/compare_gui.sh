@@ -25,7 +25,7 @@ head -c "$((size * 1024 * 1024))" /dev/urandom >"$work/data.bin"
 cat "$work/data.bin" "$work/data.uue" >/dev/null  # into the page cache
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$(cd "$(dirname "$0")" && pwd)/timing.sh"
 
 for round in $(seq "$rounds"); do
     for mode in encode decode; do

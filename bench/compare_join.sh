@@ -31,19 +31,7 @@ if [ "$free_mib" -lt "$need_mib" ]; then
     exit 1
 fi
 
-# run NAME COMMAND...: removes the output and writes back all dirty data (untimed), then times
-# one run and appends its seconds to $work/times/NAME.
-run() {
-    local name=$1
-    shift
-    rm -f "$work/out/r.bin"
-    sync
-    local t0 t1
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null
-    t1=$EPOCHREALTIME
-    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$work/times/$name"
-}
+. "$here/timing.sh"
 
 peak() {
     rm -f "$work/out/r.bin"
@@ -51,7 +39,6 @@ peak() {
     cat "$work/peak"
 }
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); $mib MiB file, $part_mib MiB parts; $rounds rounds; medians in seconds"
@@ -72,8 +59,8 @@ echo "text: $(stat -c %s "$work/single/r.uue") bytes; ${#parts[@]} parts"
 cat "$work/r.bin" "$work/single/r.uue" "${parts[@]}" >/dev/null # into the page cache
 
 for ((round = 1; round <= rounds; round++)); do
-    run decode "$cli" decode --output-dir "$work/out" "$work/single/r.uue"
-    run join "$cli" decode-multipart --output-dir "$work/out" "${parts[@]}"
+    run decode "$work/out/r.bin" "$cli" decode --output-dir "$work/out" "$work/single/r.uue"
+    run join "$work/out/r.bin" "$cli" decode-multipart --output-dir "$work/out" "${parts[@]}"
 done
 cmp -s "$work/out/r.bin" "$work/r.bin" || { echo "compare_join: joined file differs" >&2; exit 1; }
 

@@ -31,20 +31,7 @@ if [ "$free_mib" -lt "$need_mib" ]; then
     exit 1
 fi
 
-# run NAME OUTPUT COMMAND...: removes OUTPUT and writes back all dirty data (untimed), so that
-# every command starts from the same state of the page cache, then times one run and appends
-# its seconds to $work/times/NAME.
-run() {
-    local name=$1
-    rm -f "$2"
-    sync
-    shift 2
-    local t0 t1
-    t0=$EPOCHREALTIME
-    "$@" >/dev/null
-    t1=$EPOCHREALTIME
-    echo "$t0 $t1" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$work/times/$name"
-}
+. "$here/timing.sh"
 
 # peak NAME COMMAND...: the maximum resident set size in KiB of one run.
 peak() {
@@ -54,7 +41,6 @@ peak() {
     cat "$work/peak.$name"
 }
 
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); codec: ${TAVREL_CODEC:-automatic}; $rounds rounds; medians in seconds"
