@@ -19,6 +19,10 @@ class DecodeLineObserver {
     // Full body lines decoded many at a time inside a section: `lines` is their text from
     // `offset` on, line ends included; each line is "M", 60 characters, then LF or CR LF.
     virtual void OnFullBodyLines(std::uint64_t offset, std::string_view lines) = 0;
+
+    // Whether what was seen so far already makes the text suspect (a join with parts out of
+    // order): an output finished now never replaces a file that was there before the run.
+    virtual bool SuspectSoFar() const { return false; }
 };
 
 }  // namespace tavrel

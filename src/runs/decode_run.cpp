@@ -58,8 +58,16 @@ void DecodeRun::Log(std::string line) {
 
 bool DecodeRun::FinishSection(const char* why) {
     m_inside = false;
-    if (!m_output.Finish(why != nullptr)) return false;
+    // A join that its checks already found wrong gives an output that may be wrong too: like
+    // an incomplete one, it never replaces a file that was there before.
+    const bool suspect = !why && m_observer && m_observer->SuspectSoFar();
+    if (!m_output.Finish(why != nullptr, suspect)) return false;
     Log(texts::kDecodeCreated + m_output.Name());
+    if (suspect && m_output.KeptBeside()) {
+        m_log.AddLogLine(std::string(texts::kWarning) + m_output.Name() +
+                         " was kept beside the existing " + m_output.AskedName() +
+                         ", which was left as it is: the join's checks found its parts amiss.");
+    }
     if (why) {
         m_result.incomplete = true;
         std::string warning = IncompleteDecodeWarning(why, m_output.Name());

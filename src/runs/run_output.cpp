@@ -1,5 +1,8 @@
 #include "runs/run_output.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "runs/output_ledger.h"
@@ -76,7 +79,15 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-bool RunOutput::Finish(bool incomplete) {
+namespace {
+std::optional<platform::FileIdentity> IdentityAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return platform::FileIdentity{st.st_dev, st.st_ino};
+}
+}  // namespace
+
+bool RunOutput::Finish(bool incomplete, bool suspect) {
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
         m_result.created.push_back(m_target->shown);
@@ -84,6 +95,12 @@ bool RunOutput::Finish(bool incomplete) {
     }
     std::string path = m_file.Path();
     const std::string asked = path;
+    if (suspect && !incomplete) {
+        // Kept beside a file of the user's, as an incomplete output is; an output of this run
+        // is replaced, as a later section of a text replaces an earlier one.
+        const std::optional<platform::FileIdentity> there = IdentityAt(path);
+        incomplete = there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end();
+    }
     if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
         Fail(FileAction::kWrite, *error);
         return false;
@@ -93,6 +110,7 @@ bool RunOutput::Finish(bool incomplete) {
         m_name = platform::FileNameOf(path);
     }
     m_result.created.push_back(path);
+    if (auto identity = IdentityAt(path)) m_made.push_back(*identity);
     if (m_ledger) m_ledger->Record(path);
     return true;
 }

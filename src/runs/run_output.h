@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ class RunOutput {
     // Writes the rest and gives the file its name; the path is added to the result's list.
     // An incomplete output never replaces an existing file: it is kept beside it under a
     // free name, which Name() then gives.
-    bool Finish(bool incomplete = false);
+    // `suspect` (a join its checks found wrong) keeps the output beside a file that was there
+    // before the run too, while it still replaces what the run itself made earlier.
+    bool Finish(bool incomplete = false, bool suspect = false);
     // Whether the last output finished went under a name of its own beside an existing file.
     bool KeptBeside() const { return m_keptBeside; }
     // The name the output was asked for (Name() may differ once it was kept beside).
@@ -69,6 +72,7 @@ class RunOutput {
     platform::OutputFile m_file;
     std::string m_name;
     std::string m_askedName;
+    std::vector<platform::FileIdentity> m_made;  // the outputs this run has given names
     bool m_keptBeside = false;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
     OutputLedger* m_ledger = nullptr;

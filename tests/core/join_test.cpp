@@ -366,3 +366,35 @@ TEST(Join, ASetJoinedInOrderGivesNoWarning) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(JoinSet, AJoinFoundAmissNeverReplacesAFileThatWasThere) {
+    TempDir out;
+    WriteFile(out / "photo.jpg", "the user's own photo");
+    testing::VectorLog log;
+    TestHost host;
+    JobOptions options;
+    options.output_folder = out.path();
+    FileJobs jobs(log, host, options);
+    // Out of order: the checks see it before the end line.
+    EXPECT_FALSE(jobs.DecodeParts({dir / "photo02.uue", dir / "photo01.uue", dir / "photo03.uue"}));
+    EXPECT_EQ("the user's own photo", ReadFile(out / "photo.jpg"));
+    EXPECT_EQ(
+        DecodeConcatenation(dir, {"photo02.uue", "photo01.uue", "photo03.uue"}).at("photo.jpg"),
+        ReadFile(out / "photo.jpg.incomplete"));
+    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
+                        "Warning : photo.jpg.incomplete was kept beside the existing photo.jpg, "
+                        "which was left as it is: the join's checks found its parts amiss."),
+              log.lines.end())
+        << ::testing::PrintToString(log.lines);
+    // In order, the join replaces the file as any decode does.
+    testing::VectorLog again_log;
+    FileJobs again(again_log, host, options);
+    EXPECT_TRUE(again.DecodeParts({dir / "photo01.uue", dir / "photo02.uue", dir / "photo03.uue"}));
+    EXPECT_EQ(data, ReadFile(out / "photo.jpg"));
+}
+
+}  // namespace
+}  // namespace tavrel
