@@ -173,35 +173,7 @@ bool DecodeOtherLine(const char* text, std::size_t n, unsigned char* out) {
 
 Base64LinesDone DecodeLinesAvx2(const char* src, std::size_t len, std::size_t max_lines,
                                 unsigned char* dst) {
-    Base64LinesDone done;
-    // The text length of the line before (a positive multiple of 4), where this line's end is
-    // looked for first, without a search.
-    std::size_t guess = kBase64LineChars;
-    while (done.lines < max_lines) {
-        const char* line = src + done.consumed;
-        const std::size_t avail = len - done.consumed;
-        // Reads line[guess] only when avail > guess and line[guess + 1] only when
-        // avail > guess + 1, so nothing past src[len) is read.
-        std::size_t line_len = 0;
-        if (avail > guess && line[guess] == '\n') {
-            line_len = guess + 1;
-        } else if (avail > guess + 1 && line[guess] == '\r' && line[guess + 1] == '\n') {
-            line_len = guess + 2;
-        }
-        std::size_t text_len = guess;
-        // A line that fails its check there may still be a shorter line ended inside it
-        // ("QUJD\n..."), which the search finds.
-        if (line_len == 0 || !DecodeLine(line, guess, dst + done.written)) {
-            line_len = FindBase64Line(line, avail, &text_len);
-            if (line_len == 0 || text_len == 0 || text_len % 4 != 0) break;
-            if (!DecodeLine(line, text_len, dst + done.written)) break;
-            guess = text_len;
-        }
-        done.written += text_len / 4 * 3;
-        done.consumed += line_len;
-        ++done.lines;
-    }
-    return done;
+    return DecodeLinesWith(src, len, max_lines, dst, DecodeLine);
 }
 
 bool SupportedAvx2() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codec/base64_codec_paths.h"
+
 namespace tavrel {
 namespace {
 
@@ -137,6 +139,45 @@ struct Sextets {
                                               unsigned char* out) {
     if (n - from > 16) Decode16Exact(text + from, out + from / 4 * 3);
     Decode16Exact(text + n - 16, out + (n - 16) / 4 * 3);
+}
+
+// The walk over standard lines that both fast paths share; `decode_line(line, n, out)` is the
+// path's own decode of a line of text length n (a positive multiple of 4), false when the line
+// is not all alphabet.
+template <typename DecodeLine>
+[[gnu::always_inline]] inline Base64LinesDone DecodeLinesWith(const char* src, std::size_t len,
+                                                              std::size_t max_lines,
+                                                              unsigned char* dst,
+                                                              DecodeLine decode_line) {
+    Base64LinesDone done;
+    // The text length of the line before (a positive multiple of 4), where this line's end is
+    // looked for first, without a search.
+    std::size_t guess = kBase64LineChars;
+    while (done.lines < max_lines) {
+        const char* line = src + done.consumed;
+        const std::size_t avail = len - done.consumed;
+        // Reads line[guess] only when avail > guess and line[guess + 1] only when
+        // avail > guess + 1, so nothing past src[len) is read.
+        std::size_t line_len = 0;
+        if (avail > guess && line[guess] == '\n') {
+            line_len = guess + 1;
+        } else if (avail > guess + 1 && line[guess] == '\r' && line[guess + 1] == '\n') {
+            line_len = guess + 2;
+        }
+        std::size_t text_len = guess;
+        // A line that fails its check there may still be a shorter line ended inside it
+        // ("QUJD\n..."), which the search finds.
+        if (line_len == 0 || !decode_line(line, guess, dst + done.written)) {
+            line_len = FindBase64Line(line, avail, &text_len);
+            if (line_len == 0 || text_len == 0 || text_len % 4 != 0) break;
+            if (!decode_line(line, text_len, dst + done.written)) break;
+            guess = text_len;
+        }
+        done.written += text_len / 4 * 3;
+        done.consumed += line_len;
+        ++done.lines;
+    }
+    return done;
 }
 
 }  // namespace
