@@ -176,4 +176,10 @@ std::vector<FileIdentity> ProtectedIdentities(const File& file) {
     return list;
 }
 
+std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 }  // namespace tavrel::platform

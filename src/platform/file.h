@@ -80,6 +80,10 @@ class File : public ByteSource {
     bool m_owned = true;
 };
 
+// The identity of the file a path names, not following a final symbolic link; nothing when
+// there is none.
+std::optional<FileIdentity> IdentityOfPath(const std::string& path);
+
 // The open file as a list of files that a run's outputs must never replace (empty when its
 // identity can't be read, as for some pipes).
 std::vector<FileIdentity> ProtectedIdentities(const File& file);

@@ -38,9 +38,7 @@ bool InSystemFolder(const std::string& path) {
 
 // The permission bits of a new file where nothing else gives them: 0666 less the umask.
 unsigned DefaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~static_cast<unsigned>(mask);
+    return 0666 & ~static_cast<unsigned>(platform::ProcessUmask());
 }
 }  // namespace
 

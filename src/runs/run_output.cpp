@@ -1,7 +1,5 @@
 #include "runs/run_output.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -79,14 +77,6 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-namespace {
-std::optional<platform::FileIdentity> IdentityAt(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return platform::FileIdentity{st.st_dev, st.st_ino};
-}
-}  // namespace
-
 bool RunOutput::Finish(bool incomplete, bool suspect) {
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
@@ -98,7 +88,7 @@ bool RunOutput::Finish(bool incomplete, bool suspect) {
     if (suspect && !incomplete) {
         // Kept beside a file of the user's, as an incomplete output is; an output of this run
         // is replaced, as a later section of a text replaces an earlier one.
-        const std::optional<platform::FileIdentity> there = IdentityAt(path);
+        const std::optional<platform::FileIdentity> there = platform::IdentityOfPath(path);
         incomplete = there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end();
     }
     if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
@@ -110,7 +100,7 @@ bool RunOutput::Finish(bool incomplete, bool suspect) {
         m_name = platform::FileNameOf(path);
     }
     m_result.created.push_back(path);
-    if (auto identity = IdentityAt(path)) m_made.push_back(*identity);
+    if (auto identity = platform::IdentityOfPath(path)) m_made.push_back(*identity);
     if (m_ledger) m_ledger->Record(path);
     return true;
 }
