@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runs/run_result.h"
+
 namespace tavrel {
 
 class DecodeLineObserver {
@@ -20,9 +22,9 @@ class DecodeLineObserver {
     // `offset` on, line ends included; each line is "M", 60 characters, then LF or CR LF.
     virtual void OnFullBodyLines(std::uint64_t offset, std::string_view lines) = 0;
 
-    // Whether what was seen so far already makes the text suspect (a join with parts out of
-    // order): an output finished now never replaces a file that was there before the run.
-    virtual bool SuspectSoFar() const { return false; }
+    // Whether the lines seen showed the text amiss, once the run that `result` describes is
+    // over: the run's outputs then never replace a file that was there before it.
+    virtual bool FoundAmiss(const RunResult& result) const = 0;
 };
 
 }  // namespace tavrel

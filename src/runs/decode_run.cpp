@@ -58,26 +58,65 @@ void DecodeRun::Log(std::string line) {
 
 bool DecodeRun::FinishSection(const char* why) {
     m_inside = false;
-    // A join that its checks already found wrong gives an output that may be wrong too: like
-    // an incomplete one, it never replaces a file that was there before.
-    const bool suspect = !why && m_observer && m_observer->SuspectSoFar();
-    if (!m_output.Finish(why != nullptr, suspect)) return false;
-    Log(texts::kDecodeCreated + m_output.Name());
-    if (suspect && m_output.KeptBeside()) {
-        m_log.AddLogLine(std::string(texts::kWarning) + m_output.Name() +
-                         " was kept beside the existing " + m_output.AskedName() +
-                         ", which was left as it is: the join's checks found its parts amiss.");
+    if (!m_output.Finish(why != nullptr)) return false;
+    if (why) m_result.incomplete = true;
+    Finished done{m_output.Name(), m_output.AskedName(), m_output.KeptBeside(), why,
+                  m_output.LastHeld()};
+    // Once an output is held back, the sections after it wait too, so that the log keeps the
+    // order in which they were decoded.
+    if (done.held || !m_waiting.empty()) {
+        m_waiting.push_back(std::move(done));
+    } else {
+        LogFinished(done);
     }
-    if (why) {
-        m_result.incomplete = true;
-        std::string warning = IncompleteDecodeWarning(why, m_output.Name());
-        if (m_output.KeptBeside()) {
+    return true;
+}
+
+void DecodeRun::LogFinished(const Finished& done, const char* beside_reason) {
+    Log(texts::kDecodeCreated + done.name);
+    if (beside_reason && done.kept_beside) {
+        m_log.AddLogLine(std::string(texts::kWarning) + done.name +
+                         " was kept beside the existing " + done.asked +
+                         ", which was left as it is: " + beside_reason + ".");
+    }
+    if (done.why) {
+        std::string warning = IncompleteDecodeWarning(done.why, done.name);
+        if (done.kept_beside) {
             warning.pop_back();
-            warning += "; the existing " + m_output.AskedName() + " was left as it is.";
+            warning += "; the existing " + done.asked + " was left as it is.";
         }
         m_log.AddLogLine(std::move(warning));
     }
-    return true;
+}
+
+// The outputs held back until the text was read: they replace the files that have their
+// names only when the whole text was read and decoded and its checks found nothing amiss, and
+// are kept beside them otherwise. A text that could not be read whole gives none of them.
+void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
+    if (m_waiting.empty()) return;
+    std::vector<RunOutput::Settled> settled;
+    const char* reason = nullptr;
+    if (read_failed) {
+        m_output.DropHeld();
+    } else {
+        const bool amiss = m_observer && m_observer->FoundAmiss(m_result);
+        const bool whole = !stopped && !m_result.cancelled && !m_result.error;
+        reason = amiss ? "the join's checks found its parts amiss"
+                       : "the join was not decoded to its end";
+        settled = m_output.SettleHeld(whole && !amiss);
+    }
+    auto next = settled.begin();
+    for (Finished& done : m_waiting) {
+        if (done.held) {
+            if (next == settled.end()) continue;  // dropped
+            const RunOutput::Settled& as = *next++;
+            if (!as.created) continue;
+            done.name = as.name;
+            done.kept_beside = as.kept_beside;
+        }
+        LogFinished(done, done.held ? reason : nullptr);
+    }
+    m_waiting.clear();
 }
 
 // A begin line's name opens its section; a line without a name is skipped. False when the
@@ -255,6 +294,7 @@ int DecodeRun::RunDecode() {
                       : reader.Error()   ? "the text could not be read to its end"
                                          : "the text ended before its end line");
     }
+    SettleHeld(reader.Error().has_value(), stopped);
     m_output.Release();
     if (m_status == 0 && !m_result.error) {
         m_result.not_uuencoded = true;

@@ -44,7 +44,12 @@ class DecodeRun {
     const RunResult& Result() const { return m_result; }
 
     // Tells `observer` (null: nobody) where each line starts and what it holds, as it is taken.
-    void SetLineObserver(DecodeLineObserver* observer) { m_observer = observer; }
+    // A run watched so holds back every output that would replace a file it did not make until
+    // the text is read, and lets it replace that file only if the observer found nothing amiss.
+    void SetLineObserver(DecodeLineObserver* observer) {
+        m_observer = observer;
+        if (observer) m_output.HoldReplacements();
+    }
 
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
@@ -72,8 +77,20 @@ class DecodeRun {
     bool StartSection(const std::optional<BeginLine>& begin);
     bool ProcessLine(std::string_view piece);
     bool ProcessBase64Line(std::string_view line);
+    // A finished section's output, as the log tells it.
+    struct Finished {
+        std::string name;
+        std::string asked;
+        bool kept_beside = false;
+        const char* why = nullptr;  // why it is incomplete (null: complete)
+        bool held = false;          // held back by the output until the run's end
+    };
     // Gives the section's output its name; `why` says why it is incomplete (null: complete).
     bool FinishSection(const char* why = nullptr);
+    // The section's "Created file :" line and its warnings; `beside_reason` says why a held
+    // output was kept beside the file that has its name.
+    void LogFinished(const Finished& done, const char* beside_reason = nullptr);
+    void SettleHeld(bool read_failed, bool stopped);
     void Log(std::string line);
 
     platform::ByteSource& m_input;
@@ -89,6 +106,7 @@ class DecodeRun {
     const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;
     DecodeLineObserver* m_observer = nullptr;
+    std::vector<Finished> m_waiting;  // sections not yet logged, from the first held one on
 };
 
 }  // namespace tavrel

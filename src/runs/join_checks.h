@@ -33,7 +33,7 @@ class JoinChecks final : public DecodeLineObserver {
 
     void OnLine(std::uint64_t offset, std::string_view line, bool inside) override;
     void OnFullBodyLines(std::uint64_t offset, std::string_view lines) override;
-    bool SuspectSoFar() const override { return m_suspect; }
+    bool FoundAmiss(const RunResult& result) const override { return !Warnings(result).empty(); }
 
     // The log's "Warning : " lines for what was seen, by part in the join's order; none after
     // a run that a file error stopped. A cancelled run's last parts, not read to their end,
@@ -46,16 +46,12 @@ class JoinChecks final : public DecodeLineObserver {
         kBodyAfterShortLine = 2,
         kBodyAfterEnd = 4,
     };
-    void Saw(std::size_t part, Sign sign) {
-        m_signs[part] |= sign;
-        m_suspect = true;
-    }
+    void Saw(std::size_t part, Sign sign) { m_signs[part] |= sign; }
     // Whether one of `lines` (full body lines from `offset` on) starts in `part`.
     bool LineStartsIn(std::size_t part, std::uint64_t offset, std::string_view lines) const;
 
     const PartsSource& m_parts;
     std::vector<unsigned> m_signs;      // per part
-    bool m_suspect = false;             // some sign was seen
     std::vector<bool> m_hasFormatLine;  // per part: a body, begin or end line starts in it
     std::size_t m_lastPartSeen = 0;     // the parts before it have been seen whole
     bool m_shortLineOpen = false;       // a short body line, and no end line since

@@ -77,20 +77,31 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-bool RunOutput::Finish(bool incomplete, bool suspect) {
+bool RunOutput::Made(const std::string& path) const {
+    const std::optional<platform::FileIdentity> there = platform::IdentityOfPath(path);
+    return there && std::find(m_made.begin(), m_made.end(), *there) != m_made.end();
+}
+
+bool RunOutput::Finish(bool incomplete) {
+    m_lastHeld = false;
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
         m_result.created.push_back(m_target->shown);
         return true;
     }
+    if (m_holding && !incomplete && platform::IdentityOfPath(m_file.Path()) &&
+        !Made(m_file.Path())) {
+        m_held.push_back(Held{std::move(m_file), m_name, m_askedName, m_result.created.size()});
+        m_result.created.emplace_back();  // its place, kept until it is settled
+        m_lastHeld = true;
+        return true;
+    }
+    return Commit(incomplete);
+}
+
+bool RunOutput::Commit(bool incomplete, std::optional<std::size_t> slot) {
     std::string path = m_file.Path();
     const std::string asked = path;
-    if (suspect && !incomplete) {
-        // Kept beside a file of the user's, as an incomplete output is; an output of this run
-        // is replaced, as a later section of a text replaces an earlier one.
-        const std::optional<platform::FileIdentity> there = platform::IdentityOfPath(path);
-        incomplete = there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end();
-    }
     if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
         Fail(FileAction::kWrite, *error);
         return false;
@@ -99,10 +110,41 @@ bool RunOutput::Finish(bool incomplete, bool suspect) {
         m_keptBeside = true;
         m_name = platform::FileNameOf(path);
     }
-    m_result.created.push_back(path);
+    if (slot) {
+        m_result.created[*slot] = path;
+    } else {
+        m_result.created.push_back(path);
+    }
     if (auto identity = platform::IdentityOfPath(path)) m_made.push_back(*identity);
     if (m_ledger) m_ledger->Record(path);
     return true;
+}
+
+std::vector<RunOutput::Settled> RunOutput::SettleHeld(bool replace) {
+    std::vector<Settled> settled;
+    for (Held& held : m_held) {
+        m_file = std::move(held.file);
+        m_name = held.name;
+        m_askedName = held.asked;
+        m_keptBeside = false;
+        // A file of this run's own (an earlier held output of the same name) is replaced, as
+        // a later section of a text replaces an earlier one.
+        const bool keep = !replace && !Made(m_file.Path());
+        const bool created = Commit(keep, held.slot);
+        settled.push_back(Settled{m_name, m_askedName, m_keptBeside, created});
+    }
+    m_held.clear();
+    DropEmptyCreated();
+    return settled;
+}
+
+void RunOutput::DropHeld() {
+    m_held.clear();
+    DropEmptyCreated();
+}
+
+void RunOutput::DropEmptyCreated() {
+    std::erase(m_result.created, std::string());
 }
 
 }  // namespace tavrel

@@ -50,13 +50,33 @@ class RunOutput {
     // Writes the rest and gives the file its name; the path is added to the result's list.
     // An incomplete output never replaces an existing file: it is kept beside it under a
     // free name, which Name() then gives.
-    // `suspect` (a join its checks found wrong) keeps the output beside a file that was there
-    // before the run too, while it still replaces what the run itself made earlier.
-    bool Finish(bool incomplete = false, bool suspect = false);
+    bool Finish(bool incomplete = false);
     // Whether the last output finished went under a name of its own beside an existing file.
     bool KeptBeside() const { return m_keptBeside; }
     // The name the output was asked for (Name() may differ once it was kept beside).
     const std::string& AskedName() const { return m_askedName; }
+
+    // A run whose text is checked beside it (a join) can only tell at its end whether its
+    // outputs may replace files: from then on, Finish holds back each complete output whose
+    // name is taken by a file this run did not make, and the run settles them at its end.
+    // Outputs whose name is free, or holds an output of this run, take it at once.
+    void HoldReplacements() { m_holding = true; }
+    // Whether the output last finished was held back (its name is not yet given).
+    bool LastHeld() const { return m_lastHeld; }
+    // What a held output became: the name shown for it, the name it was asked for, whether it
+    // was kept beside the file that has that name, and whether it was given a name at all.
+    struct Settled {
+        std::string name;
+        std::string asked;
+        bool kept_beside = false;
+        bool created = false;
+    };
+    // Gives the held outputs their names, in the order they were finished: each replaces the
+    // file that has its name when `replace`, and is kept beside it otherwise.
+    std::vector<Settled> SettleHeld(bool replace);
+    // Drops the held outputs: nothing of theirs is created.
+    void DropHeld();
+
     // Drops an output that was not finished; the folder is left as it was.
     void Discard() { m_file.Discard(); }
 
@@ -65,6 +85,17 @@ class RunOutput {
 
   private:
     void Fail(FileAction action, platform::FileError error);
+    // Gives m_file its name; the path goes to the result's list at `slot` (none: the end).
+    bool Commit(bool incomplete, std::optional<std::size_t> slot = std::nullopt);
+    bool Made(const std::string& path) const;
+    void DropEmptyCreated();
+
+    struct Held {
+        platform::OutputFile file;
+        std::string name;
+        std::string asked;
+        std::size_t slot;  // its place in the result's list of created paths
+    };
 
     std::string m_folder;
     std::vector<platform::FileIdentity> m_protect;
@@ -74,6 +105,9 @@ class RunOutput {
     std::string m_askedName;
     std::vector<platform::FileIdentity> m_made;  // the outputs this run has given names
     bool m_keptBeside = false;
+    bool m_holding = false;
+    bool m_lastHeld = false;
+    std::vector<Held> m_held;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
     OutputLedger* m_ledger = nullptr;
     const OutputTarget* m_target = nullptr;

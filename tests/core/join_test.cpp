@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -370,30 +371,90 @@ TEST(Join, ASetJoinedInOrderGivesNoWarning) {
 namespace tavrel {
 namespace {
 
+// Whenever the checks see their sign, before the end line or after it, or only once every
+// part was read, a join found amiss keeps its output beside a file that was there before.
 TEST_F(JoinSet, AJoinFoundAmissNeverReplacesAFileThatWasThere) {
+    const std::string kept =
+        "Warning : photo.jpg.incomplete was kept beside the existing photo.jpg, which was left "
+        "as it is: the join's checks found its parts amiss.";
+    const std::vector<std::vector<std::string>> amiss = {
+        {"photo02.uue", "photo01.uue", "photo03.uue"},                // before the end line
+        {"photo01.uue", "photo03.uue", "photo02.uue"},                // after it
+        {"photo01.uue", "letter.txt", "photo02.uue", "photo03.uue"},  // a part with no line
+        {"photo01.uue", "photo02.uue", "photo03.uue", "empty.txt"},   // the last part empty
+    };
+    for (const RunOptions& run : {RunOptions{}, RunOptions{1, 7}}) {
+        for (const std::vector<std::string>& parts : amiss) {
+            SCOPED_TRACE(::testing::PrintToString(parts));
+            TempDir out;
+            WriteFile(out / "photo.jpg", "the user's own photo");
+            VectorLog log;
+            TestHost host;
+            JobOptions options;
+            options.output_folder = out.path();
+            options.run = run;
+            FileJobs jobs(log, host, options);
+            std::vector<std::string> paths;
+            for (const std::string& name : parts) paths.push_back(dir / name);
+            EXPECT_FALSE(jobs.DecodeParts(paths));
+            EXPECT_EQ("the user's own photo", ReadFile(out / "photo.jpg"));
+            EXPECT_EQ(DecodeConcatenation(dir, parts).at("photo.jpg"),
+                      ReadFile(out / "photo.jpg.incomplete"));
+            // The created line names the file kept, and the warning follows it.
+            const auto created =
+                std::find(log.lines.begin(), log.lines.end(), "Created file :photo.jpg.incomplete");
+            ASSERT_NE(log.lines.end(), created) << ::testing::PrintToString(log.lines);
+            EXPECT_EQ(kept, *std::next(created));
+        }
+    }
+    // In order, the join replaces the file as any decode does.
     TempDir out;
     WriteFile(out / "photo.jpg", "the user's own photo");
-    testing::VectorLog log;
+    VectorLog log;
     TestHost host;
     JobOptions options;
     options.output_folder = out.path();
     FileJobs jobs(log, host, options);
-    // Out of order: the checks see it before the end line.
-    EXPECT_FALSE(jobs.DecodeParts({dir / "photo02.uue", dir / "photo01.uue", dir / "photo03.uue"}));
-    EXPECT_EQ("the user's own photo", ReadFile(out / "photo.jpg"));
-    EXPECT_EQ(
-        DecodeConcatenation(dir, {"photo02.uue", "photo01.uue", "photo03.uue"}).at("photo.jpg"),
-        ReadFile(out / "photo.jpg.incomplete"));
-    EXPECT_NE(std::find(log.lines.begin(), log.lines.end(),
-                        "Warning : photo.jpg.incomplete was kept beside the existing photo.jpg, "
-                        "which was left as it is: the join's checks found its parts amiss."),
-              log.lines.end())
-        << ::testing::PrintToString(log.lines);
-    // In order, the join replaces the file as any decode does.
-    testing::VectorLog again_log;
-    FileJobs again(again_log, host, options);
-    EXPECT_TRUE(again.DecodeParts({dir / "photo01.uue", dir / "photo02.uue", dir / "photo03.uue"}));
+    EXPECT_TRUE(jobs.DecodeParts({dir / "photo01.uue", dir / "photo02.uue", dir / "photo03.uue"}));
     EXPECT_EQ(data, ReadFile(out / "photo.jpg"));
+    EXPECT_EQ(std::vector<std::string>{"photo.jpg"}, out.List());
+}
+
+// A join of several sections: an output that waits for the end to replace a file keeps its
+// place in the log among those that took free names at once; a part that can't be read
+// whole gives none of the waiting outputs.
+TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
+    TempDir dir;
+    WriteFile(dir / "a.uue", testing::ReferenceText("one.bin", "first"));
+    WriteFile(dir / "b.uue", testing::ReferenceText("two.bin", "second"));
+    WriteFile(dir / "c.uue", testing::ReferenceText("one.bin", "third"));
+    TempDir out;
+    WriteFile(out / "one.bin", "the user's own");
+    VectorLog log;
+    TestHost host;
+    JobOptions options;
+    options.output_folder = out.path();
+    FileJobs jobs(log, host, options);
+    EXPECT_TRUE(jobs.DecodeParts({dir / "a.uue", dir / "b.uue", dir / "c.uue"}));
+    EXPECT_EQ((std::vector<std::string>{"Decoding a.uue", "Decoding b.uue", "Decoding c.uue",
+                                        "Created file :one.bin", "Created file :two.bin",
+                                        "Created file :one.bin"}),
+              log.lines);
+    EXPECT_EQ("third", ReadFile(out / "one.bin"));
+    EXPECT_EQ("second", ReadFile(out / "two.bin"));
+
+    // The same parts, the last one shrinking while they are read (in small reads, so that it
+    // is not read yet when the run first asks for Cancel).
+    WriteFile(out / "one.bin", "the user's own");
+    options.run = RunOptions{1, 7};
+    VectorLog cut_log;
+    TestHost cut_host;
+    cut_host.on_first_query = [&] { ::truncate((dir / "c.uue").c_str(), 3); };
+    FileJobs cut(cut_log, cut_host, options);
+    EXPECT_FALSE(cut.DecodeParts({dir / "a.uue", dir / "b.uue", dir / "c.uue"}));
+    EXPECT_EQ("the user's own", ReadFile(out / "one.bin"));
+    EXPECT_EQ((std::vector<std::string>{"one.bin", "two.bin"}), out.List());
+    EXPECT_EQ(1u, cut_host.errors.size());
 }
 
 }  // namespace
