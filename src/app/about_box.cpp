@@ -15,3 +15,5 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
 }
 
 CAboutBox::~CAboutBox() = default;
+
+#include "moc_about_box.cpp"

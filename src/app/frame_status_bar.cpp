@@ -55,3 +55,5 @@ void FrameStatusBar::UpdateLockPanes() {
     m_num->setText(keys.num ? QStringLiteral("NUM") : QString());
     m_scroll->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
 }
+
+#include "moc_frame_status_bar.cpp"

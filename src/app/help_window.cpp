@@ -105,3 +105,5 @@ void HelpWindow::ShowTopic(const QString& topic) {
     raise();
     activateWindow();
 }
+
+#include "moc_help_window.cpp"

@@ -321,3 +321,5 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (m_help) m_help->close();
     QMainWindow::closeEvent(event);
 }
+
+#include "moc_main_frame.cpp"

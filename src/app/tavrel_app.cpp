@@ -110,3 +110,5 @@ bool CTavrelApp::OpenDocumentFile(const std::string& path) {
     }
     return true;
 }
+
+#include "moc_tavrel_app.cpp"

@@ -30,7 +30,7 @@ std::uint8_t ValueOf(char c) {
     return kValues[static_cast<unsigned char>(c)];
 }
 
-void EncodeBlocksScalar(const unsigned char* src, std::size_t blocks, char* dst) {
+void EncodeBase64BlocksScalar(const unsigned char* src, std::size_t blocks, char* dst) {
     for (std::size_t b = 0; b < blocks; ++b) {
         EncodeBase64Line(src + b * kBase64BlockBytes, kBase64BlockBytes,
                          dst + b * kBase64LineBytes);
@@ -54,7 +54,7 @@ Base64LinesDone DecodeLinesScalar(const char* src, std::size_t len, std::size_t 
     return done;
 }
 
-bool SupportedAlways() {
+bool Base64SupportedAlways() {
     return true;
 }
 
@@ -164,7 +164,7 @@ std::size_t Base64Decoder::Finish() {
     return dropped;
 }
 
-const Base64Codec kScalarBase64Codec = {"scalar", EncodeBlocksScalar, DecodeLinesScalar,
-                                        SupportedAlways};
+const Base64Codec kScalarBase64Codec = {"scalar", EncodeBase64BlocksScalar, DecodeLinesScalar,
+                                        Base64SupportedAlways};
 
 }  // namespace tavrel

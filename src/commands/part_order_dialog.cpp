@@ -109,3 +109,5 @@ void CPartOrderDialog::accept() {
     for (int row = 0; row < list->count(); ++row) m_ordered.push_back(NameOf(list->item(row)));
     QDialog::accept();
 }
+
+#include "moc_part_order_dialog.cpp"

@@ -34,3 +34,5 @@ void CPartSizeDialog::accept() {
     m_sizeText = m_ui->sizeEdit->text();
     QDialog::accept();
 }
+
+#include "moc_part_size_dialog.cpp"

@@ -167,3 +167,5 @@ void CTavrelView::contextMenuEvent(QContextMenuEvent* event) {
     }
     menu.exec(event->globalPos());
 }
+
+#include "moc_tavrel_view.cpp"

@@ -112,3 +112,5 @@ void CProgressPanel::ShowBar(std::int64_t position) {
     }
     if (bar->value() != value) bar->setValue(value);
 }
+
+#include "moc_progress_panel.cpp"

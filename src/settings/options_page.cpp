@@ -21,3 +21,5 @@ DefaultDirectories Options::Directories() const {
     return DefaultDirectories{QFile::encodeName(m_ui->encodeDirEdit->text()).toStdString(),
                               QFile::encodeName(m_ui->decodeDirEdit->text()).toStdString()};
 }
+
+#include "moc_options_page.cpp"

@@ -41,3 +41,5 @@ CSetupSheet::~CSetupSheet() = default;
 DefaultDirectories CSetupSheet::Values() const {
     return m_page->Directories();
 }
+
+#include "moc_setup_dialog.cpp"
