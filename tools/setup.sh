@@ -52,14 +52,17 @@ configure_and_build() {
     cmake --build "$dir" -- -j"$(nproc)"
 }
 
-# build_programs BUILD_DIR [cmake args...]: builds only tavrel and tavrel-cli. A new build
-# folder is configured without the tests (their packages may be missing); one that exists
-# keeps its configuration, so ./run reuses what ./test built.
+# build_programs BUILD_DIR PROGRAMS [cmake args...]: builds only the programs named ("tavrel",
+# "tavrel-cli", or "tavrel tavrel-cli"). A new build folder is configured without the tests
+# (their packages may be missing); one that exists keeps its configuration, so ./run reuses
+# what ./test built.
 build_programs() {
     local dir=$1
-    shift
+    local programs=$2
+    shift 2
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S . -B "$dir" -G Ninja -DTAVREL_TESTS=OFF "$@" >/dev/null
     fi
-    cmake --build "$dir" --target tavrel tavrel-cli -- -j"$(nproc)"
+    # shellcheck disable=SC2086 # the programs' names are words
+    cmake --build "$dir" --target $programs -- -j"$(nproc)"
 }
