@@ -12,7 +12,7 @@ namespace {
 // The classic line codec's order, fastest last.
 #if defined(TAVREL_X86_PATHS)
 const std::array<const Base64Codec*, 3> kBase64Codecs = {&kScalarBase64Codec, &kSsse3Base64Codec,
-                                                      &kAvx2Base64Codec};
+                                                         &kAvx2Base64Codec};
 #else
 const std::array<const Base64Codec*, 1> kBase64Codecs = {&kScalarBase64Codec};
 #endif

@@ -1,0 +1,69 @@
+// The desktop application's start: its identity, its command line, and the window.
+#include "app/application_main.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <cstring>
+
+#include "app/command_line.h"
+#include "app/tavrel_app.h"
+#include "tavrel_version.h"
+
+namespace {
+
+// The program's name (message titles, --version), its version, and the desktop entry that
+// Wayland shells match its window to (res/io.github.tavrel.Tavrel.desktop).
+void SetIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("tavrel"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tavrel::kVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tavrel.Tavrel"));
+}
+
+void DescribeCommandLine(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Tavrel turns files into uuencoded text and back. Its commands are in "
+                       "the File menu; tavrel-cli runs them from a terminal."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    AddStartOptions(parser);  // --decode, --encode and the files
+}
+
+// True when the command line asks only for text (help or the version): that is answered
+// without a window system, so it works where there is no display.
+bool AsksForTextOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunTavrel(int argc, char** argv) {
+    SetIdentity();
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    if (AsksForTextOnly(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);  // prints the help or the version and ends the program
+        return 0;
+    }
+
+    QApplication application(argc, argv);
+    // Qt's own options (-platform, -style, ...) are gone from the arguments by now; an
+    // unknown option is reported and ends the program before a window opens.
+    parser.process(application);
+    QString error;
+    const std::optional<StartRequest> request = ReadStartRequest(parser, error);
+    if (!request) {
+        std::fprintf(stderr, "tavrel: %s\n", qPrintable(error));
+        return 1;
+    }
+    CTavrelApp app;
+    if (!app.Start(*request)) return 1;
+    return QApplication::exec();
+}
