@@ -16,7 +16,7 @@ TAVREL_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     sharutils python3 time
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils openbox
     dpkg-dev file lintian appstream desktop-file-utils man-db git
 )
 

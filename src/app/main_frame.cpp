@@ -16,6 +16,10 @@
 #include <QWhatsThis>
 #include <QWindow>
 
+#ifdef TAVREL_HAVE_X11
+#include <xcb/xcb.h>
+#endif
+
 #include "app/frame_status_bar.h"
 #include "app/help_window.h"
 
@@ -191,12 +195,18 @@ void CMainFrame::PlaceOnScreen() {
 void CMainFrame::FitIntoPlace() {
     // The place is the outer frame's. Where the window system reports the frame around the
     // window (often only once it is shown), the inside is smaller by the frame's margins;
-    // where it reports none, the inside takes the whole place.
+    // where it reports none, the inside takes the whole place. Once the window stands in its
+    // place, in its frame, only its size is kept: the user may move it.
     const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (m_placed) m_outer.moveTopLeft(geometry().topLeft() - QPoint(margins.left(), margins.top()));
     const QRect inside = m_outer.marginsRemoved(margins);
     if (inside.size() != minimumSize() || inside.size() != maximumSize())
         setFixedSize(inside.size());
-    if (geometry() != inside) setGeometry(inside);
+    if (geometry() != inside) {
+        setGeometry(inside);
+    } else if (!margins.isNull()) {
+        m_placed = true;
+    }
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -208,6 +218,23 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // A window manager that puts a frame around the window moves it into the frame.
     if (isVisible()) FitIntoPlace();
+}
+
+bool CMainFrame::nativeEvent(const QByteArray& event_type, void* message, qintptr* result) {
+#ifdef TAVREL_HAVE_X11
+    if (event_type == "xcb_generic_event_t") {
+        // An X window manager frames the window after it is shown (ReparentNotify) and reports
+        // the frame's size in a property (PropertyNotify), often without moving the window, so
+        // no move event follows. Qt reads the new frame once it has taken the event.
+        const auto type = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if (type == XCB_REPARENT_NOTIFY || type == XCB_PROPERTY_NOTIFY) {
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible()) FitIntoPlace();
+            });
+        }
+    }
+#endif
+    return QMainWindow::nativeEvent(event_type, message, result);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

@@ -47,6 +47,7 @@ class CMainFrame : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool nativeEvent(const QByteArray& event_type, void* message, qintptr* result) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -62,5 +63,6 @@ class CMainFrame : public QMainWindow {
     FrameHandlers m_handlers;
     FrameStatusBar* m_status;
     QPointer<HelpWindow> m_help;
-    QRect m_outer;  // where the window's outer frame belongs
+    QRect m_outer;          // where the window's outer frame belongs
+    bool m_placed = false;  // it stands there, in its frame: later moves are the user's
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <filesystem>
+#include <thread>
 
 #include "gui_support.h"
 #include "x_session.h"
@@ -159,6 +160,43 @@ TEST_F(Desktop, SetupHasAnEmptyTitleBar) {
         ASSERT_TRUE(x.Keys({"Escape"}));
         EXPECT_TRUE(x.WaitForNoWindow(" "));
     }
+}
+
+// Under a window manager that frames the window and reports the frame's size, the outer frame
+// is half the screen and centred, as the window is where nothing frames it.
+TEST_F(Desktop, TheOuterFrameIsHalfTheScreenUnderAWindowManager) {
+    ASSERT_TRUE(x.StartWindowManager()) << "openbox did not take the screen";
+    StartTavrel();
+    // The screen is 1024 x 768.
+    const QRect half(256, 192, 512, 384);
+    std::optional<XSession::Placement> place;
+    const bool placed = PollUntil([&] {
+        place = x.Place(window);
+        return place && !place->frame.isNull() && place->outer == half;
+    });
+    ASSERT_TRUE(place);
+    EXPECT_TRUE(placed) << "a frame of " << place->frame.left() << ", " << place->frame.top()
+                        << ", " << place->frame.right() << ", " << place->frame.bottom()
+                        << " around " << place->outer.width() << " x " << place->outer.height()
+                        << " at " << place->outer.x() << ", " << place->outer.y();
+
+    // Dragged by its title bar, it stays where it was put, at its size.
+    const QPoint grip(half.center().x(), half.top() + place->frame.top() / 2);
+    ASSERT_TRUE(x.Xdotool({"mousemove", QString::number(grip.x()), QString::number(grip.y()),
+                           "mousedown", "1", "sleep", "0.2", "mousemove",
+                           QString::number(grip.x() - 50), QString::number(grip.y() - 40), "sleep",
+                           "0.2", "mousemove", QString::number(grip.x() - 100),
+                           QString::number(grip.y() - 80), "sleep", "0.2", "mouseup", "1"}));
+    const QRect moved = half.translated(-100, -80);
+    EXPECT_TRUE(PollUntil([&] {
+        place = x.Place(window);
+        return place && place->outer == moved;
+    }));
+    // Once it has settled there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    place = x.Place(window);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(moved, place->outer) << place->outer.x() << ", " << place->outer.y();
 }
 
 }  // namespace

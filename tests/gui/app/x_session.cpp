@@ -1,12 +1,14 @@
 #include "x_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <memory>
+#include <vector>
 
 XSession::~XSession() {
-    for (QProcess* process : {&m_app, &m_server}) {
+    for (QProcess* process : {&m_app, &m_windowManager, &m_server}) {
         if (process->state() == QProcess::NotRunning) continue;
         process->terminate();
         if (!process->waitForFinished(5000)) {
@@ -33,6 +35,80 @@ bool XSession::Start() {
     if (!ready || !number.contains('\n')) return false;
     m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     return true;
+}
+
+namespace {
+
+using DisplayPtr = std::unique_ptr<::Display, int (*)(::Display*)>;
+
+DisplayPtr OpenDisplay(const QString& name) {
+    const QByteArray latin = name.toLatin1();
+    return DisplayPtr(XOpenDisplay(latin.constData()), XCloseDisplay);
+}
+
+// The 32-bit items of `window`'s property `name`, as Xlib hands them (in longs).
+std::optional<std::vector<long>> CardinalProperty(::Display* display, Window window,
+                                                  const char* name) {
+    const Atom atom = XInternAtom(display, name, True);
+    if (atom == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data) {
+        return std::nullopt;
+    }
+    std::vector<long> items;
+    if (format == 32) {
+        const long* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
+    }
+    XFree(data);
+    return items;
+}
+
+}  // namespace
+
+bool XSession::StartWindowManager() {
+    m_windowManager.setProcessEnvironment(Environment());
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
+    if (!m_windowManager.waitForStarted(10000)) return false;
+    // A window manager that follows the desktop's conventions names itself on the root window.
+    return PollUntil([&] {
+        const DisplayPtr display = OpenDisplay(m_display);
+        if (!display) return false;
+        const auto check = CardinalProperty(display.get(), DefaultRootWindow(display.get()),
+                                            "_NET_SUPPORTING_WM_CHECK");
+        return check && !check->empty();
+    });
+}
+
+std::optional<XSession::Placement> XSession::Place(const QString& window_id) {
+    const DisplayPtr display = OpenDisplay(m_display);
+    if (!display) return std::nullopt;
+    const Window window = window_id.toULong();
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display.get(), window, &attributes)) return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &x,
+                               &y, &child)) {
+        return std::nullopt;
+    }
+    Placement place;
+    // left, right, top, bottom
+    const auto extents = CardinalProperty(display.get(), window, "_NET_FRAME_EXTENTS");
+    if (extents && extents->size() == 4) {
+        place.frame = QMargins(static_cast<int>((*extents)[0]), static_cast<int>((*extents)[2]),
+                               static_cast<int>((*extents)[1]), static_cast<int>((*extents)[3]));
+    }
+    place.outer = QRect(x, y, attributes.width, attributes.height).marginsAdded(place.frame);
+    return place;
 }
 
 QProcessEnvironment XSession::Environment() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -19,6 +20,10 @@ class XSession {
     // Starts Xvfb with one 1024x768 screen on a display it picks itself. False when it can't.
     bool Start();
     const QString& Display() const { return m_display; }
+
+    // Starts a window manager (openbox) that puts a frame around each window and reports its
+    // size; false when it can't, or when it did not take the screen within the limit.
+    bool StartWindowManager();
 
     // Starts the application under test with `arguments`, `working_dir` as its current folder
     // and `config_home` as its settings folder.
@@ -40,6 +45,14 @@ class XSession {
     bool WaitForNoWindow(const QString& title,
                          std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+    // Where the window's outer frame stands on the screen: the window itself, widened by the
+    // frame's extents that the window manager reports (`frame`: none without one).
+    struct Placement {
+        QRect outer;
+        QMargins frame;
+    };
+    std::optional<Placement> Place(const QString& window_id);
+
     // The number of dark pixels in the upper three quarters of the window (where the log is).
     std::optional<long> Ink(const QString& window_id);
 
@@ -47,6 +60,7 @@ class XSession {
     QProcessEnvironment Environment() const;
 
     QProcess m_server;
+    QProcess m_windowManager;
     QProcess m_app;
     QString m_display;
 };
