@@ -50,7 +50,8 @@ void FileCommands::EncodeFiles(const std::vector<std::string>& paths) {
 
 void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
     // Files next to each other in the drop that take the same command go to it together, as
-    // from one chooser: within a command no output replaces one it made from another file.
+    // from one chooser. The drop's commands count as one: no output of the drop replaces one
+    // that another of its files gave.
     enum class Kind { kDecode, kEncode };
     std::vector<std::string> batch;
     Kind batch_kind = Kind::kDecode;
@@ -62,6 +63,7 @@ void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
             EncodeFiles(batch);
         batch.clear();
     };
+    m_jobs.BeginGroup();
     for (const std::string& path : paths) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
@@ -76,6 +78,7 @@ void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
         batch.push_back(path);
     }
     run_batch();
+    m_jobs.EndGroup();
 }
 
 void FileCommands::OnEncodeMultipart() {

@@ -69,8 +69,13 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     return true;
 }
 
-bool FileJobs::StartCommand(RunOptions& options) {
+void FileJobs::BeginGroup() {
     m_ledger = OutputLedger();
+    m_grouped = true;
+}
+
+bool FileJobs::StartCommand(RunOptions& options) {
+    if (!m_grouped) m_ledger = OutputLedger();
     options = m_options.run;
     options.ledger = &m_ledger;
     if (!m_options.output_path) return true;

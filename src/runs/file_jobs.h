@@ -77,6 +77,12 @@ class FileJobs {
 
     JobOptions& Options() { return m_options; }
 
+    // The commands run between BeginGroup and EndGroup count as one (the files of one drop on
+    // the window, decoded and encoded in turn): none of their outputs replaces an output that
+    // another of the group's files gave.
+    void BeginGroup();
+    void EndGroup() { m_grouped = false; }
+
   private:
     // Opens an input and checks that its outputs have somewhere to go. Reports a failure.
     bool OpenInput(const std::string& path, platform::File& file);
@@ -94,8 +100,9 @@ class FileJobs {
     LogSink& m_log;
     JobHost& m_host;
     JobOptions m_options;
-    OutputLedger m_ledger;  // what the command under way has created, and from which input
-    OutputTarget m_target;  // the output the user named, while a command runs
+    OutputLedger m_ledger;   // what the command under way has created, and from which input
+    OutputTarget m_target;   // the output the user named, while a command runs
+    bool m_grouped = false;  // the ledger spans the commands of a group
 };
 
 }  // namespace tavrel

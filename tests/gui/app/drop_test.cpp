@@ -100,17 +100,32 @@ TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     EXPECT_EQ(gui_support::Listing(folder / "photos"), std::set<std::string>{});
 }
 
-// Texts dropped together are decoded as one command, as if chosen together: the second text
-// that names the same file does not replace the first one's output.
+// A drop counts as one command, as if its files were chosen together: a second text that names
+// the same file does not replace the first one's output, whether it follows it at once or
+// after a file that is encoded.
 TEST_F(Drop, TextsDroppedTogetherNeverReplaceEachOthersOutput) {
     const std::string first = Text("first.uue", "same.bin", "first bytes");
     const std::string second = Text("second.uue", "same.bin", "second bytes");
-    ASSERT_EQ(DragAndDrop(Files({first, second})), std::make_pair(true, true));
-    ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.messages.empty(); }));
-    EXPECT_EQ(ReadFile(folder / "same.bin"), "first bytes");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_NE(dialogs.messages[0].find("by this command"), std::string::npos)
-        << dialogs.messages[0];
+    WriteFile(folder / "notes.txt", "plain notes");
+    for (const std::vector<std::string>& drop :
+         {std::vector<std::string>{first, second},
+          std::vector<std::string>{first, folder / "notes.txt", second}}) {
+        SCOPED_TRACE(drop.size());
+        std::filesystem::remove(folder / "same.bin");
+        dialogs.messages.clear();
+        ASSERT_EQ(DragAndDrop(Files(drop)), std::make_pair(true, true));
+        ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.messages.empty(); }));
+        EXPECT_EQ(ReadFile(folder / "same.bin"), "first bytes");
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_NE(dialogs.messages[0].find("by this command"), std::string::npos)
+            << dialogs.messages[0];
+    }
+    // The next drop is a command of its own.
+    dialogs.messages.clear();
+    ASSERT_EQ(DragAndDrop(Files({second})), std::make_pair(true, true));
+    EXPECT_TRUE(
+        gui_support::Eventually([&] { return ReadFile(folder / "same.bin") == "second bytes"; }));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Drop, WhatIsNotALocalFileIsNotTaken) {
