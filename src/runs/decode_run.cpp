@@ -60,8 +60,8 @@ bool DecodeRun::FinishSection(const char* why) {
     m_inside = false;
     if (!m_output.Finish(why != nullptr)) return false;
     if (why) m_result.incomplete = true;
-    Finished done{m_output.Name(), m_output.AskedName(), m_output.KeptBeside(), why,
-                  m_output.LastHeld()};
+    Finished done{
+        m_output.Name(), m_output.AskedName(), m_output.KeptBeside(), why, m_output.LastHeld(), {}};
     // Once an output is held back, the sections after it wait too, so that the log keeps the
     // order in which they were decoded.
     if (done.held || !m_waiting.empty()) {
@@ -107,14 +107,18 @@ void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
     }
     auto next = settled.begin();
     for (Finished& done : m_waiting) {
+        bool created = true;
         if (done.held) {
-            if (next == settled.end()) continue;  // dropped
-            const RunOutput::Settled& as = *next++;
-            if (!as.created) continue;
-            done.name = as.name;
-            done.kept_beside = as.kept_beside;
+            // Dropped, or not given its name (the error says why): no line of its own.
+            created = next != settled.end() && next->created;
+            if (next != settled.end()) {
+                done.name = next->name;
+                done.kept_beside = next->kept_beside;
+                ++next;
+            }
         }
-        LogFinished(done, done.held ? reason : nullptr);
+        if (created) LogFinished(done, done.held ? reason : nullptr);
+        for (std::string& line : done.then) m_log.AddLogLine(std::move(line));
     }
     m_waiting.clear();
 }
@@ -125,8 +129,14 @@ bool DecodeRun::StartSection(const std::optional<BeginLine>& begin) {
     if (!begin) return true;
     if (m_output.HasTarget() && m_status != 0) {
         // One output was asked for, and the first section had it.
-        m_log.AddLogLine(std::string(texts::kWarning) + "a further section, " + begin->name +
-                         ", was not decoded; only the first goes to " + m_output.Name() + ".");
+        std::string warning = std::string(texts::kWarning) + "a further section, " + begin->name +
+                              ", was not decoded; only the first goes to " + m_output.Name() + ".";
+        // After the lines of the sections before it, even when they wait.
+        if (m_waiting.empty()) {
+            m_log.AddLogLine(std::move(warning));
+        } else {
+            m_waiting.back().then.push_back(std::move(warning));
+        }
         m_result.sections_left = true;
         return true;
     }

@@ -82,8 +82,9 @@ class DecodeRun {
         std::string name;
         std::string asked;
         bool kept_beside = false;
-        const char* why = nullptr;  // why it is incomplete (null: complete)
-        bool held = false;          // held back by the output until the run's end
+        const char* why = nullptr;      // why it is incomplete (null: complete)
+        bool held = false;              // held back by the output until the run's end
+        std::vector<std::string> then;  // lines logged after it
     };
     // Gives the section's output its name; `why` says why it is incomplete (null: complete).
     bool FinishSection(const char* why = nullptr);

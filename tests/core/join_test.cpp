@@ -443,6 +443,27 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
     EXPECT_EQ("third", ReadFile(out / "one.bin"));
     EXPECT_EQ("second", ReadFile(out / "two.bin"));
 
+    // One output named by the user, which is there already: the second section's warning
+    // follows the first section's line, which waited for the end.
+    {
+        TempDir chosen;
+        WriteFile(chosen / "chosen.bin", "the user's own");
+        VectorLog named_log;
+        TestHost named_host;
+        JobOptions named = options;
+        named.output_path = chosen / "chosen.bin";
+        FileJobs jobs_named(named_log, named_host, named);
+        EXPECT_FALSE(jobs_named.DecodeParts({dir / "a.uue", dir / "b.uue"}));
+        EXPECT_EQ(
+            (std::vector<std::string>{
+                "Decoding a.uue", "Decoding b.uue", "Created file :" + (chosen / "chosen.bin"),
+                "Warning : a further section, two.bin, was not decoded; only the first "
+                "goes to " +
+                    (chosen / "chosen.bin") + "."}),
+            named_log.lines);
+        EXPECT_EQ("first", ReadFile(chosen / "chosen.bin"));
+    }
+
     // The same parts, the last one shrinking while they are read (in small reads, so that it
     // is not read yet when the run first asks for Cancel).
     WriteFile(out / "one.bin", "the user's own");
