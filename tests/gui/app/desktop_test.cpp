@@ -165,7 +165,8 @@ TEST_F(Desktop, SetupHasAnEmptyTitleBar) {
 // Under a window manager that frames the window and reports the frame's size, the outer frame
 // is half the screen and centred, as the window is where nothing frames it.
 TEST_F(Desktop, TheOuterFrameIsHalfTheScreenUnderAWindowManager) {
-    ASSERT_TRUE(x.StartWindowManager()) << "openbox did not take the screen";
+    const QString failed = x.StartWindowManager();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     StartTavrel();
     // The screen is 1024 x 768.
     const QRect half(256, 192, 512, 384);

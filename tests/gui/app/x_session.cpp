@@ -72,19 +72,29 @@ std::optional<std::vector<long>> CardinalProperty(::Display* display, Window win
 
 }  // namespace
 
-bool XSession::StartWindowManager() {
+QString XSession::StartWindowManager() {
     m_windowManager.setProcessEnvironment(Environment());
-    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
     m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable"});
-    if (!m_windowManager.waitForStarted(10000)) return false;
+    if (!m_windowManager.waitForStarted(10000)) return "openbox could not be started";
     // A window manager that follows the desktop's conventions names itself on the root window.
-    return PollUntil([&] {
-        const DisplayPtr display = OpenDisplay(m_display);
-        if (!display) return false;
-        const auto check = CardinalProperty(display.get(), DefaultRootWindow(display.get()),
-                                            "_NET_SUPPORTING_WM_CHECK");
-        return check && !check->empty();
-    });
+    const bool up = PollUntil(
+        [&] {
+            if (m_windowManager.state() == QProcess::NotRunning) return true;
+            const DisplayPtr display = OpenDisplay(m_display);
+            if (!display) return false;
+            const auto check = CardinalProperty(display.get(), DefaultRootWindow(display.get()),
+                                                "_NET_SUPPORTING_WM_CHECK");
+            return check && !check->empty();
+        },
+        std::chrono::seconds(60));
+    if (up && m_windowManager.state() != QProcess::NotRunning) return {};
+    const QString said = QString::fromLocal8Bit(m_windowManager.readAll());
+    if (m_windowManager.state() == QProcess::NotRunning) {
+        return "openbox ended with status " + QString::number(m_windowManager.exitCode()) + ": " +
+               said;
+    }
+    return "openbox did not name itself on the root window within a minute: " + said;
 }
 
 std::optional<XSession::Placement> XSession::Place(const QString& window_id) {

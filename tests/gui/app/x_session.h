@@ -22,8 +22,8 @@ class XSession {
     const QString& Display() const { return m_display; }
 
     // Starts a window manager (openbox) that puts a frame around each window and reports its
-    // size; false when it can't, or when it did not take the screen within the limit.
-    bool StartWindowManager();
+    // size. Empty once it has taken the screen; otherwise what went wrong, with what it said.
+    QString StartWindowManager();
 
     // Starts the application under test with `arguments`, `working_dir` as its current folder
     // and `config_home` as its settings folder.
