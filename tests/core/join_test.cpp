@@ -64,16 +64,18 @@ struct Joined {
     std::map<std::string, std::string> outputs;
 };
 
-// Joins the named files of `dir` in that order, into a folder of its own.
-Joined Join(const TempDir& dir, const std::vector<std::string>& names, RunOptions run = {},
-            std::function<void()> on_first_query = {}) {
-    TempDir out;
+// Joins the named files of `dir` in that order, into the folder `out` (with `output_path`:
+// into that one file, as -o names it).
+Joined JoinInto(const TempDir& out, const TempDir& dir, const std::vector<std::string>& names,
+                RunOptions run = {}, std::function<void()> on_first_query = {},
+                std::optional<std::string> output_path = std::nullopt) {
     VectorLog log;
     TestHost host;
     host.on_first_query = std::move(on_first_query);
     JobOptions options;
     options.output_folder = out.path();
     options.run = run;
+    options.output_path = std::move(output_path);
     FileJobs jobs(log, host, options);
     std::vector<std::string> paths;
     for (const std::string& name : names) paths.push_back(dir / name);
@@ -86,6 +88,13 @@ Joined Join(const TempDir& dir, const std::vector<std::string>& names, RunOption
     result.errors = host.errors;
     for (const std::string& name : out.List()) result.outputs[name] = ReadFile(out / name);
     return result;
+}
+
+// The same into a folder of its own.
+Joined Join(const TempDir& dir, const std::vector<std::string>& names, RunOptions run = {},
+            std::function<void()> on_first_query = {}) {
+    TempDir out;
+    return JoinInto(out, dir, names, run, std::move(on_first_query));
 }
 
 // What a plain decode of the files' concatenation, as one text, creates: the bytes the join
@@ -365,12 +374,6 @@ TEST(Join, ASetJoinedInOrderGivesNoWarning) {
     }
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // Whenever the checks see their sign, before the end line or after it, or only once every
 // part was read, a join found amiss keeps its output beside a file that was there before.
 TEST_F(JoinSet, AJoinFoundAmissNeverReplacesAFileThatWasThere) {
@@ -388,34 +391,22 @@ TEST_F(JoinSet, AJoinFoundAmissNeverReplacesAFileThatWasThere) {
             SCOPED_TRACE(::testing::PrintToString(parts));
             TempDir out;
             WriteFile(out / "photo.jpg", "the user's own photo");
-            VectorLog log;
-            TestHost host;
-            JobOptions options;
-            options.output_folder = out.path();
-            options.run = run;
-            FileJobs jobs(log, host, options);
-            std::vector<std::string> paths;
-            for (const std::string& name : parts) paths.push_back(dir / name);
-            EXPECT_FALSE(jobs.DecodeParts(paths));
+            const Joined got = JoinInto(out, dir, parts, run);
+            EXPECT_FALSE(got.complete);
             EXPECT_EQ("the user's own photo", ReadFile(out / "photo.jpg"));
             EXPECT_EQ(DecodeConcatenation(dir, parts).at("photo.jpg"),
                       ReadFile(out / "photo.jpg.incomplete"));
             // The created line names the file kept, and the warning follows it.
             const auto created =
-                std::find(log.lines.begin(), log.lines.end(), "Created file :photo.jpg.incomplete");
-            ASSERT_NE(log.lines.end(), created) << ::testing::PrintToString(log.lines);
+                std::find(got.log.begin(), got.log.end(), "Created file :photo.jpg.incomplete");
+            ASSERT_NE(got.log.end(), created) << ::testing::PrintToString(got.log);
             EXPECT_EQ(kept, *std::next(created));
         }
     }
     // In order, the join replaces the file as any decode does.
     TempDir out;
     WriteFile(out / "photo.jpg", "the user's own photo");
-    VectorLog log;
-    TestHost host;
-    JobOptions options;
-    options.output_folder = out.path();
-    FileJobs jobs(log, host, options);
-    EXPECT_TRUE(jobs.DecodeParts({dir / "photo01.uue", dir / "photo02.uue", dir / "photo03.uue"}));
+    EXPECT_TRUE(JoinInto(out, dir, {"photo01.uue", "photo02.uue", "photo03.uue"}).complete);
     EXPECT_EQ(data, ReadFile(out / "photo.jpg"));
     EXPECT_EQ(std::vector<std::string>{"photo.jpg"}, out.List());
 }
@@ -430,16 +421,12 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
     WriteFile(dir / "c.uue", testing::ReferenceText("one.bin", "third"));
     TempDir out;
     WriteFile(out / "one.bin", "the user's own");
-    VectorLog log;
-    TestHost host;
-    JobOptions options;
-    options.output_folder = out.path();
-    FileJobs jobs(log, host, options);
-    EXPECT_TRUE(jobs.DecodeParts({dir / "a.uue", dir / "b.uue", dir / "c.uue"}));
+    const Joined got = JoinInto(out, dir, {"a.uue", "b.uue", "c.uue"});
+    EXPECT_TRUE(got.complete);
     EXPECT_EQ((std::vector<std::string>{"Decoding a.uue", "Decoding b.uue", "Decoding c.uue",
                                         "Created file :one.bin", "Created file :two.bin",
                                         "Created file :one.bin"}),
-              log.lines);
+              got.log);
     EXPECT_EQ("third", ReadFile(out / "one.bin"));
     EXPECT_EQ("second", ReadFile(out / "two.bin"));
 
@@ -448,34 +435,28 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
     {
         TempDir chosen;
         WriteFile(chosen / "chosen.bin", "the user's own");
-        VectorLog named_log;
-        TestHost named_host;
-        JobOptions named = options;
-        named.output_path = chosen / "chosen.bin";
-        FileJobs jobs_named(named_log, named_host, named);
-        EXPECT_FALSE(jobs_named.DecodeParts({dir / "a.uue", dir / "b.uue"}));
+        const Joined named =
+            JoinInto(chosen, dir, {"a.uue", "b.uue"}, {}, {}, chosen / "chosen.bin");
+        EXPECT_FALSE(named.complete);
         EXPECT_EQ(
             (std::vector<std::string>{
                 "Decoding a.uue", "Decoding b.uue", "Created file :" + (chosen / "chosen.bin"),
                 "Warning : a further section, two.bin, was not decoded; only the first "
                 "goes to " +
                     (chosen / "chosen.bin") + "."}),
-            named_log.lines);
+            named.log);
         EXPECT_EQ("first", ReadFile(chosen / "chosen.bin"));
     }
 
     // The same parts, the last one shrinking while they are read (in small reads, so that it
     // is not read yet when the run first asks for Cancel).
     WriteFile(out / "one.bin", "the user's own");
-    options.run = RunOptions{1, 7};
-    VectorLog cut_log;
-    TestHost cut_host;
-    cut_host.on_first_query = [&] { ::truncate((dir / "c.uue").c_str(), 3); };
-    FileJobs cut(cut_log, cut_host, options);
-    EXPECT_FALSE(cut.DecodeParts({dir / "a.uue", dir / "b.uue", dir / "c.uue"}));
+    const Joined cut = JoinInto(out, dir, {"a.uue", "b.uue", "c.uue"}, RunOptions{1, 7},
+                                [&] { ::truncate((dir / "c.uue").c_str(), 3); });
+    EXPECT_FALSE(cut.complete);
     EXPECT_EQ("the user's own", ReadFile(out / "one.bin"));
     EXPECT_EQ((std::vector<std::string>{"one.bin", "two.bin"}), out.List());
-    EXPECT_EQ(1u, cut_host.errors.size());
+    EXPECT_EQ(1u, cut.errors.size());
 }
 
 }  // namespace

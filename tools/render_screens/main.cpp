@@ -22,6 +22,7 @@
 #include "app/tavrel_app.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
+#include "dark_palette.h"
 #include "log/tavrel_view.h"
 #include "progress/progress_panel.h"
 #include "settings/setup_dialog.h"
@@ -153,16 +154,7 @@ int main(int argc, char** argv) {
     help.hide();
     // The same page on a dark palette, for a look at its colours (not shown in the README).
     if (qEnvironmentVariableIsSet("TAVREL_RENDER_DARK")) {
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-        dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
-        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-        dark.setColor(QPalette::Link, QColor(0x7c, 0xc4, 0xff));
-        help.setPalette(dark);
+        help.setPalette(DarkPalette());
         SaveWidget(help, "help_window_dark");
         help.hide();
     }

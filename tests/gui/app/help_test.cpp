@@ -16,6 +16,7 @@
 
 #include "app/app_icon.h"
 #include "app/help_window.h"
+#include "dark_palette.h"
 #include "runs/run_options.h"
 #include "runs/texts.h"
 
@@ -113,20 +114,6 @@ double Contrast(const QColor& a, const QColor& b) {
     };
     const double x = luminance(a), y = luminance(b);
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Link, QColor(0x7c, 0xc4, 0xff));
-    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    return dark;
 }
 
 // The least contrast between any piece of text on the page and what is behind it: the
