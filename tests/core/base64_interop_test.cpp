@@ -16,19 +16,11 @@ namespace {
 
 using testing::RandomBytes;
 using testing::ReadFile;
+using testing::RecordingHost;
 using testing::RunCommand;
 using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
-
-class QuietHost final : public JobHost {
-  public:
-    std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t) override {
-        return std::make_unique<NoProgress>();
-    }
-    void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
-    std::vector<std::string> errors;
-};
 
 struct Outcome {
     bool complete = false;
@@ -38,7 +30,7 @@ struct Outcome {
 Outcome Decode(const std::string& path) {
     Outcome outcome;
     testing::VectorLog log;
-    QuietHost host;
+    RecordingHost host;
     FileJobs jobs(log, host);
     outcome.complete = jobs.DecodeFiles({path});
     outcome.log = log.lines;
@@ -48,7 +40,7 @@ Outcome Decode(const std::string& path) {
 Outcome Encode(const std::string& path, int part_kb = 0) {
     Outcome outcome;
     testing::VectorLog log;
-    QuietHost host;
+    RecordingHost host;
     JobOptions options;
     options.base64 = true;
     FileJobs jobs(log, host, options);

@@ -14,18 +14,10 @@ namespace tavrel {
 namespace {
 
 using testing::ReadFile;
+using testing::RecordingHost;
 using testing::ReferenceText;
 using testing::TempDir;
 using testing::WriteFile;
-
-class RecordingHost final : public JobHost {
-  public:
-    std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t) override {
-        return std::make_unique<NoProgress>();
-    }
-    void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
-    std::vector<std::string> errors;
-};
 
 struct Jobs {
     testing::VectorLog log;

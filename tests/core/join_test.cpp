@@ -24,37 +24,10 @@ namespace {
 using testing::MemorySource;
 using testing::RandomBytes;
 using testing::ReadFile;
+using testing::RecordingHost;
 using testing::TempDir;
 using testing::VectorLog;
 using testing::WriteFile;
-
-// A progress that runs `hook` when the run first asks for Cancel, which it does after reading
-// the first block of its text and before decoding any line.
-class HookProgress final : public Progress {
-  public:
-    explicit HookProgress(std::function<void()> hook) : m_hook(std::move(hook)) {}
-    void SetRange(std::int64_t, std::int64_t) override {}
-    void StepIt(std::int64_t) override {}
-    void SetPos(std::int64_t) override {}
-    bool IsCancelRequested() override {
-        if (m_hook) std::exchange(m_hook, nullptr)();
-        return false;
-    }
-
-  private:
-    std::function<void()> m_hook;
-};
-
-class TestHost final : public JobHost {
-  public:
-    std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t) override {
-        return std::make_unique<HookProgress>(on_first_query);
-    }
-    void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
-
-    std::function<void()> on_first_query;
-    std::vector<std::string> errors;
-};
 
 struct Joined {
     bool complete = false;
@@ -70,7 +43,7 @@ Joined JoinInto(const TempDir& out, const TempDir& dir, const std::vector<std::s
                 RunOptions run = {}, std::function<void()> on_first_query = {},
                 std::optional<std::string> output_path = std::nullopt) {
     VectorLog log;
-    TestHost host;
+    RecordingHost host;
     host.on_first_query = std::move(on_first_query);
     JobOptions options;
     options.output_folder = out.path();
@@ -119,7 +92,7 @@ std::vector<std::string> EncodeParts(const TempDir& dir, const std::string& data
     TempDir source;
     WriteFile(source / "photo.jpg", data);
     VectorLog log;
-    TestHost host;
+    RecordingHost host;
     JobOptions options;
     options.output_folder = dir.path();
     FileJobs jobs(log, host, options);

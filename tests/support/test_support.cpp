@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "codec/uu_format.h"
 #include "runs/texts.h"
@@ -150,6 +151,30 @@ std::size_t MemorySource::Read(void* buffer, std::size_t size,
 bool RecordingProgress::IsCancelRequested() {
     ++queries_;
     return std::find(cancel_at.begin(), cancel_at.end(), queries_) != cancel_at.end();
+}
+
+namespace {
+
+// Runs `hook`, if any, at the first query for Cancel; never cancels.
+class HookProgress final : public Progress {
+  public:
+    explicit HookProgress(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    void SetRange(std::int64_t, std::int64_t) override {}
+    void StepIt(std::int64_t) override {}
+    void SetPos(std::int64_t) override {}
+    bool IsCancelRequested() override {
+        if (m_hook) std::exchange(m_hook, nullptr)();
+        return false;
+    }
+
+  private:
+    std::function<void()> m_hook;
+};
+
+}  // namespace
+
+std::unique_ptr<Progress> RecordingHost::StartRun(RunKind, std::uint64_t) {
+    return std::make_unique<HookProgress>(std::exchange(on_first_query, nullptr));
 }
 
 }  // namespace tavrel::testing

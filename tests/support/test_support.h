@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "runs/file_jobs.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_result.h"
@@ -104,6 +107,18 @@ class VectorLog final : public LogSink {
   public:
     void AddLogLine(std::string line) override { lines.push_back(std::move(line)); }
     std::vector<std::string> lines;
+};
+
+// A host for the file jobs that keeps the errors they show. Each run's progress runs
+// `on_first_query` (once in all) when the run first asks for Cancel, which it does after
+// reading the first block of its text and before decoding any line.
+class RecordingHost final : public JobHost {
+  public:
+    std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override;
+    void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
+
+    std::function<void()> on_first_query;
+    std::vector<std::string> errors;
 };
 
 }  // namespace tavrel::testing
