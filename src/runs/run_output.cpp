@@ -77,9 +77,9 @@ bool RunOutput::Append(const char* data, std::size_t size) {
     return true;
 }
 
-bool RunOutput::Made(const std::string& path) const {
+bool RunOutput::TakenByAnother(const std::string& path) const {
     const std::optional<platform::FileIdentity> there = platform::IdentityOfPath(path);
-    return there && std::find(m_made.begin(), m_made.end(), *there) != m_made.end();
+    return there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end();
 }
 
 bool RunOutput::Finish(bool incomplete) {
@@ -89,8 +89,7 @@ bool RunOutput::Finish(bool incomplete) {
         m_result.created.push_back(m_target->shown);
         return true;
     }
-    if (m_holding && !incomplete && platform::IdentityOfPath(m_file.Path()) &&
-        !Made(m_file.Path())) {
+    if (m_holding && !incomplete && TakenByAnother(m_file.Path())) {
         m_held.push_back(Held{std::move(m_file), m_name, m_askedName, m_result.created.size()});
         m_result.created.emplace_back();  // its place, kept until it is settled
         m_lastHeld = true;
@@ -129,7 +128,7 @@ std::vector<RunOutput::Settled> RunOutput::SettleHeld(bool replace) {
         m_keptBeside = false;
         // A file of this run's own (an earlier held output of the same name) is replaced, as
         // a later section of a text replaces an earlier one.
-        const bool keep = !replace && !Made(m_file.Path());
+        const bool keep = !replace && TakenByAnother(m_file.Path());
         const bool created = Commit(keep, held.slot);
         settled.push_back(Settled{m_name, m_askedName, m_keptBeside, created});
     }

@@ -87,7 +87,8 @@ class RunOutput {
     void Fail(FileAction action, platform::FileError error);
     // Gives m_file its name; the path goes to the result's list at `slot` (none: the end).
     bool Commit(bool incomplete, std::optional<std::size_t> slot = std::nullopt);
-    bool Made(const std::string& path) const;
+    // Whether a file that this run did not make has the name `path`.
+    bool TakenByAnother(const std::string& path) const;
     void DropEmptyCreated();
 
     struct Held {
