@@ -224,7 +224,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       m_folder(std::move(other.m_folder)),
       m_name(std::move(other.m_name)),
       m_tempName(std::exchange(other.m_tempName, {})),
-      m_protect(other.m_protect) {}
+      m_protect(other.m_protect),
+      m_parked(std::exchange(other.m_parked, false)),
+      m_folderIdentity(other.m_folderIdentity) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -236,6 +238,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         m_name = std::move(other.m_name);
         m_tempName = std::exchange(other.m_tempName, {});
         m_protect = other.m_protect;
+        m_parked = std::exchange(other.m_parked, false);
+        m_folderIdentity = other.m_folderIdentity;
     }
     return *this;
 }
@@ -325,7 +329,7 @@ int OutputFile::TakeNameIfFree(const std::string& name) {
 // Closes the file once it has the name `linked`; when closing reports an error, the name
 // goes again (it was free before).
 std::optional<FileError> OutputFile::CloseAfterLink(const std::string& linked) {
-    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
+    if (m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
         const FileError error = ErrorFromErrno(m_path, errno);
         ::unlinkat(m_dirFd, linked.c_str(), 0);
         Discard();
@@ -340,6 +344,7 @@ std::optional<FileError> OutputFile::Commit() {
         Discard();
         return std::optional<FileError>(std::move(error));
     };
+    if (auto error = Unpark()) return fail(*error);
     if (auto refused = CheckTarget()) return fail(*refused);
     if (m_tempName.empty()) {
         // A free name takes the unnamed file in one step, so no moment exists at which a
@@ -361,7 +366,7 @@ std::optional<FileError> OutputFile::Commit() {
         if (linked != 0) return fail(ErrorFromErrno(m_path, errno));
         m_tempName = temp;
     }
-    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+    if (m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
         return fail(ErrorFromErrno(m_path, errno));
     if (::renameat(m_dirFd, m_tempName.c_str(), m_dirFd, m_name.c_str()) != 0) {
         return fail(ErrorFromErrno(m_path, errno));
@@ -372,6 +377,10 @@ std::optional<FileError> OutputFile::Commit() {
 }
 
 std::optional<FileError> OutputFile::CommitIncomplete(std::string& committed_path) {
+    if (auto error = Unpark()) {
+        Discard();
+        return error;
+    }
     // Beside a taken name, under a name made from it; numbered past the first.
     constexpr int kMostNumbers = 10000;
     for (int number = -1; number < kMostNumbers; ++number) {
@@ -394,7 +403,53 @@ std::optional<FileError> OutputFile::CommitIncomplete(std::string& committed_pat
     return error;
 }
 
+std::optional<FileError> OutputFile::Park() {
+    if (m_parked) return std::nullopt;
+    auto fail = [this](FileError error) {
+        Discard();
+        return std::optional<FileError>(std::move(error));
+    };
+    struct stat st {};
+    if (::fstat(m_dirFd, &st) != 0) return fail(ErrorFromErrno(m_path, errno));
+    if (m_tempName.empty()) {
+        const std::string proc = "/proc/self/fd/" + std::to_string(m_fd);
+        std::string temp;
+        int linked = -1;
+        for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+            temp = TemporaryName();
+            linked = ::linkat(AT_FDCWD, proc.c_str(), m_dirFd, temp.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno != EEXIST) break;
+        }
+        if (linked != 0) return fail(ErrorFromErrno(m_path, errno));
+        m_tempName = temp;
+    }
+    if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
+        return fail(ErrorFromErrno(m_path, errno));
+    ::close(std::exchange(m_dirFd, -1));
+    m_folderIdentity = FileIdentity{st.st_dev, st.st_ino};
+    m_parked = true;
+    return std::nullopt;
+}
+
+// Opens the folder of a parked output again; refused when its path now leads elsewhere.
+std::optional<FileError> OutputFile::Unpark() {
+    if (!m_parked) return std::nullopt;
+    m_dirFd = ::open(DirOrDot(m_folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) return ErrorFromErrno(m_path, errno);
+    struct stat st {};
+    const bool same =
+        ::fstat(m_dirFd, &st) == 0 && FileIdentity{st.st_dev, st.st_ino} == m_folderIdentity;
+    if (!same) {
+        ::close(std::exchange(m_dirFd, -1));
+        return FileError{m_path, 0, "its folder was replaced while the output was written"};
+    }
+    m_parked = false;
+    return std::nullopt;
+}
+
 void OutputFile::Discard() {
+    // A parked temporary goes only from the folder it was made in.
+    if (m_parked && Unpark()) m_parked = false;
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     if (m_dirFd >= 0) {
         if (!m_tempName.empty()) ::unlinkat(m_dirFd, m_tempName.c_str(), 0);

@@ -61,6 +61,12 @@ class OutputFile {
     // (each taken only if free, in one step). `committed_path` gets folder/name as used. After a
     // failure the output is discarded.
     std::optional<FileError> CommitIncomplete(std::string& committed_path);
+    // Lets go of the output's handles while it waits to be committed, its bytes kept under a
+    // temporary name in the folder, so that a run may keep any number of finished outputs
+    // waiting (each part of a set, until the whole set is written) without a handle for each.
+    // Commit and CommitIncomplete then open the folder again by its path, and refuse when it is
+    // no longer the folder the output was prepared in. After a failure the output is discarded.
+    std::optional<FileError> Park();
     // Drops the output; the folder is left as it was.
     void Discard();
 
@@ -71,6 +77,7 @@ class OutputFile {
     std::optional<FileError> CheckTarget() const;
     int TakeNameIfFree(const std::string& name);
     std::optional<FileError> CloseAfterLink(const std::string& linked);
+    std::optional<FileError> Unpark();
 
     int m_fd = -1;
     int m_dirFd = -1;
@@ -79,6 +86,9 @@ class OutputFile {
     std::string m_name;
     std::string m_tempName;  // set while the bytes are in a named temporary file
     std::span<const FileIdentity> m_protect;
+    // While parked: no handles, the bytes under m_tempName in the folder of this identity.
+    bool m_parked = false;
+    FileIdentity m_folderIdentity;
 };
 
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.

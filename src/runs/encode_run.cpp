@@ -110,10 +110,57 @@ bool EncodeRun::EncodePiece(const TextForm& form, const unsigned char* data, std
     return true;
 }
 
-bool EncodeRun::FinishOutput() {
-    if (!m_output.Finish()) return false;
-    m_log.AddLogLine(std::string(texts::kEncodeCreated) + m_outputName);
+bool EncodeRun::FinishOutput(bool incomplete) {
+    if (!m_output.Finish(incomplete)) return false;
+    m_outputName = m_output.Name();
+    m_lastKeptBeside = m_output.KeptBeside();
+    m_lastAsked = m_output.AskedName();
+    if (m_output.LastHeld() || !m_waiting.empty()) {
+        m_waiting.push_back(Waiting{m_outputName, m_output.LastHeld()});
+    } else {
+        LogCreated(m_outputName);
+    }
     return true;
+}
+
+void EncodeRun::LogCreated(const std::string& name) {
+    m_log.AddLogLine(std::string(texts::kEncodeCreated) + name);
+}
+
+void EncodeRun::SettleParts() {
+    std::vector<RunOutput::Settled> settled;
+    if (m_settle == Settle::kDrop) {
+        m_output.DropHeld();
+    } else {
+        settled = m_output.SettleHeld(m_settle == Settle::kReplace);
+    }
+    std::size_t next = 0;
+    for (const Waiting& waiting : m_waiting) {
+        if (!waiting.held) {
+            LogCreated(waiting.name);
+            continue;
+        }
+        if (next == settled.size()) continue;  // dropped
+        const RunOutput::Settled& part = settled[next++];
+        if (!part.created) continue;
+        LogCreated(part.name);
+        if (part.kept_beside) {
+            m_log.AddLogLine(std::string(texts::kWarning) + part.name +
+                             " was kept beside the existing " + part.asked +
+                             ", which was left as it is: the encoding stopped before the set "
+                             "was whole.");
+        }
+    }
+    m_waiting.clear();
+    if (m_stoppedWhy && m_settle != Settle::kDrop) {
+        std::string warning =
+            IncompleteEncodeWarning(m_stoppedWhy, m_outputName, platform::FileNameOf(m_sourcePath));
+        if (m_lastKeptBeside) {
+            warning.pop_back();
+            warning += "; the existing " + m_lastAsked + " was left as it is.";
+        }
+        m_log.AddLogLine(std::move(warning));
+    }
 }
 
 bool EncodeRun::OpenNextPart() {
@@ -128,6 +175,7 @@ bool EncodeRun::OpenNextPart() {
 
 const RunResult& EncodeRun::RunEncode() {
     Encode();
+    SettleParts();
     m_output.Release();
     return m_result;
 }
@@ -162,6 +210,9 @@ void EncodeRun::Encode() {
         m_linesPerPart = static_cast<int>((static_cast<std::int64_t>(m_partSizeKB) * 1024) /
                                           static_cast<std::int64_t>(form.line_bytes));
         m_partNumber = 0;
+        // A part whose name is taken waits until the whole set is written: a run that stops
+        // early replaces none of an existing set.
+        m_output.HoldReplacements();
         opened = OpenNextPart();
     }
     if (!opened) return;
@@ -216,16 +267,22 @@ void EncodeRun::Encode() {
         m_result.error = RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, kShrank}};
     }
 
-    if (!m_output.Append(form.end_lines.data(), form.end_lines.size())) return;
-    if (!FinishOutput()) return;
-    if (m_result.cancelled || read_failed || shrank) {
+    // A text that stopped early never carries its end line, so that no decoder takes it as
+    // whole; its output is incomplete and never replaces a file.
+    if (m_result.cancelled) {
+        m_stoppedWhy = "encoding was cancelled";
+    } else if (shrank) {
+        m_stoppedWhy = kShrank;
+    } else if (read_failed) {
+        m_stoppedWhy = "the file could not be read to its end";
+    }
+    if (!m_stoppedWhy && !m_output.Append(form.end_lines.data(), form.end_lines.size())) return;
+    if (!FinishOutput(m_stoppedWhy != nullptr)) return;
+    if (m_stoppedWhy) {
         m_result.incomplete = true;
-        const char* why = m_result.cancelled ? "encoding was cancelled"
-                          : shrank           ? kShrank
-                                             : "the file could not be read to its end";
-        m_log.AddLogLine(
-            IncompleteEncodeWarning(why, m_outputName, platform::FileNameOf(m_sourcePath)));
+        m_settle = Settle::kKeepBeside;
     } else {
+        m_settle = Settle::kReplace;
         m_progress.SetPos(total);
     }
 }

@@ -85,7 +85,13 @@ class EncodeRun {
     struct TextForm;
     bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
-    bool FinishOutput();
+    // Finishes the current output (`incomplete`: the text stops before its end line) and logs
+    // it, or lets it wait behind a part held back.
+    bool FinishOutput(bool incomplete = false);
+    // Gives the parts held back their names: over the files of their names when the set is
+    // whole, beside them when the run stopped early, none when it failed. Logs what waited.
+    void SettleParts();
+    void LogCreated(const std::string& name);
 
     platform::ByteSource& m_input;
     std::uint64_t m_inputSize;
@@ -97,6 +103,21 @@ class EncodeRun {
     std::string m_beginName;
     unsigned m_beginMode = 0644;
     bool m_base64 = false;
+
+    // The parts finished in order, where one of them was held back (it replaces a file only
+    // once the set is whole): their lines wait for the settling.
+    struct Waiting {
+        std::string name;
+        bool held = false;
+    };
+    std::vector<Waiting> m_waiting;
+    enum class Settle { kDrop, kReplace, kKeepBeside };
+    Settle m_settle = Settle::kDrop;
+    // Why the run stopped before the end of its input (null: it did not), and whether its last
+    // output was kept beside a file of its name.
+    const char* m_stoppedWhy = nullptr;
+    bool m_lastKeptBeside = false;
+    std::string m_lastAsked;
 };
 
 }  // namespace tavrel

@@ -90,6 +90,11 @@ bool RunOutput::Finish(bool incomplete) {
         return true;
     }
     if (m_holding && !incomplete && TakenByAnother(m_file.Path())) {
+        // Parked, so that any number of outputs may wait without holding a handle each.
+        if (auto error = m_file.Park()) {
+            Fail(FileAction::kWrite, *error);
+            return false;
+        }
         m_held.push_back(Held{std::move(m_file), m_name, m_askedName, m_result.created.size()});
         m_result.created.emplace_back();  // its place, kept until it is settled
         m_lastHeld = true;

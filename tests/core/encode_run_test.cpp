@@ -1,12 +1,15 @@
 // The encode run: the text it writes, the part files, what it logs, and what it refuses.
 #include "runs/encode_run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,7 +235,8 @@ TEST(EncodeRun, TwoThousandBytesInOneKilobyteParts) {
     EXPECT_EQ("end", p3[15]);
 }
 
-TEST(EncodeRun, CancelEndsTheTextWellFormedAndWarns) {
+// A stopped encode's text never carries its end line: no decoder takes it as whole.
+TEST(EncodeRun, ACancelledTextHasNoEndLineAndDecodesAsIncomplete) {
     TempDir dir;
     const std::string data = RandomBytes(2000, 2);
     WriteFile(dir / "photo.jpg", data);
@@ -241,19 +245,21 @@ TEST(EncodeRun, CancelEndsTheTextWellFormedAndWarns) {
     EXPECT_TRUE(got.cancelled);
     ASSERT_EQ(2u, got.log.size());
     EXPECT_EQ("Created file : photo.uue", got.log[0]);
-    EXPECT_EQ(0u, got.log[1].find("Warning : ")) << got.log[1];
+    EXPECT_EQ("Warning : encoding was cancelled; photo.uue holds only part of photo.jpg.",
+              got.log[1]);
     const auto lines = SplitLines(ReadFile(dir / "photo.uue"));
-    ASSERT_EQ(13u, lines.size());
-    EXPECT_EQ("end", lines.back());
+    ASSERT_EQ(11u, lines.size());  // the begin line and ten body lines
+    EXPECT_NE("end", lines.back());
 
-    // Decoding the cancelled text gives the first ten blocks.
+    // Decoding the cancelled text gives the first ten blocks, and says they are incomplete.
     TempDir out;
     platform::File text;
     ASSERT_FALSE(platform::File::OpenRead(dir / "photo.uue", text));
     NoProgress none;
     VectorLog decode_log;
     DecodeRun run(text, text.Size(), out.path(), decode_log, none);
-    EXPECT_EQ(2, run.RunDecode());
+    run.RunDecode();
+    EXPECT_TRUE(run.Result().incomplete);
     EXPECT_EQ(data.substr(0, 450), ReadFile(out / "photo.jpg"));
 }
 
@@ -265,11 +271,142 @@ TEST(EncodeRun, CancelInTheSecondOfThreeParts) {
     ASSERT_EQ(3u, got.log.size());
     EXPECT_EQ("Created file : photo01.uue", got.log[0]);
     EXPECT_EQ("Created file : photo02.uue", got.log[1]);
-    EXPECT_EQ(0u, got.log[2].find("Warning : "));
+    EXPECT_EQ("Warning : encoding was cancelled; photo02.uue holds only part of photo.jpg.",
+              got.log[2]);
     EXPECT_FALSE(Exists(dir / "photo03.uue"));
     const auto p2 = SplitLines(ReadFile(dir / "photo02.uue"));
-    EXPECT_EQ(6u, p2.size());  // blocks 16 to 19, then the end lines
-    EXPECT_EQ("end", p2.back());
+    EXPECT_EQ(4u, p2.size());  // blocks 16 to 19, no end line
+    EXPECT_NE("end", p2.back());
+}
+
+// Hands out a file's first bytes, then fails as a disk would.
+class FailingSource final : public platform::ByteSource {
+  public:
+    explicit FailingSource(std::string data) : m_data(std::move(data)) {}
+    std::size_t Read(void* buffer, std::size_t size,
+                     std::optional<platform::FileError>& error) override {
+        const std::size_t take = std::min(size, m_data.size() - m_pos);
+        if (take == 0) {
+            error = platform::FileError{"photo.jpg", EIO, ""};
+            return 0;
+        }
+        std::memcpy(buffer, m_data.data() + m_pos, take);
+        m_pos += take;
+        return take;
+    }
+
+  private:
+    std::string m_data;
+    std::size_t m_pos = 0;
+};
+
+// However an encode stops early (Cancel, an input that shrinks, a read error), it replaces
+// none of the files it would have written over: one text or any part of a set. What it wrote
+// is kept beside them, and the log says so. A whole set replaces them all.
+TEST(EncodeRun, AStoppedEncodeReplacesNoExistingFile) {
+    enum class Stop { kNone, kCancel, kShrink, kReadError };
+    struct Row {
+        const char* name;
+        int part_kb;
+        Stop stop;
+    };
+    const Row rows[] = {
+        {"one text, cancelled", 0, Stop::kCancel},
+        {"one text, shrunk", 0, Stop::kShrink},
+        {"one text, read error", 0, Stop::kReadError},
+        {"parts, cancelled", 1, Stop::kCancel},
+        {"parts, shrunk", 1, Stop::kShrink},
+        {"parts, read error", 1, Stop::kReadError},
+        {"parts, whole", 1, Stop::kNone},
+    };
+    const std::string data = RandomBytes(2000, 7);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        WriteFile(dir / "photo.jpg", data);
+        // The user's older texts under every name the run would give.
+        const std::vector<std::string> names =
+            row.part_kb ? std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}
+                        : std::vector<std::string>{"photo.uue"};
+        for (const std::string& name : names) WriteFile(dir / name, "older " + name);
+
+        // Cut where the third part would begin: the first two parts are whole.
+        const std::size_t cut = 31 * 45;
+        platform::File file;
+        ASSERT_FALSE(platform::File::OpenRead(dir / "photo.jpg", file));
+        FailingSource failing(data.substr(0, cut));
+        platform::ByteSource& input =
+            row.stop == Stop::kReadError ? static_cast<platform::ByteSource&>(failing) : file;
+        if (row.stop == Stop::kShrink) {
+            ASSERT_EQ(0, ::truncate((dir / "photo.jpg").c_str(), cut));
+        }
+        VectorLog log;
+        RecordingProgress progress;
+        if (row.stop == Stop::kCancel) progress.cancel_at = {32};
+        EncodeRun run(input, data.size(), row.part_kb, dir / "photo.jpg", log, progress, dir.path(),
+                      {*file.Identity()}, RunOptions{1});
+        run.RunEncode();
+
+        if (row.stop == Stop::kNone) {
+            EXPECT_TRUE(run.Result().Complete());
+            EXPECT_EQ((std::vector<std::string>{"Created file : photo01.uue",
+                                                "Created file : photo02.uue",
+                                                "Created file : photo03.uue"}),
+                      log.lines);
+            std::string text;
+            for (const std::string& name : names) text += ReadFile(dir / name);
+            EXPECT_EQ(testing::ReferenceText("photo.jpg", data), text);
+            continue;
+        }
+        EXPECT_TRUE(run.Result().incomplete);
+        for (const std::string& name : names) EXPECT_EQ("older " + name, ReadFile(dir / name));
+        std::string text;
+        for (const std::string& name : names) {
+            if (row.part_kb && name == "photo03.uue") {
+                // The cut fell where part 03 would begin: it holds no body line.
+                continue;
+            }
+            const std::string kept = name + ".incomplete";
+            ASSERT_TRUE(Exists(dir / kept)) << kept;
+            text += ReadFile(dir / kept);
+            EXPECT_THAT(log.lines, ::testing::Contains("Created file : " + kept));
+        }
+        EXPECT_EQ(std::string::npos, text.find("\nend\n"));
+        EXPECT_TRUE(testing::ReferenceText("photo.jpg", data).starts_with(text));
+        EXPECT_EQ(32, std::count(text.begin(), text.end(), '\n'));  // begin and 31 body lines
+        EXPECT_THAT(log.lines.back(), ::testing::HasSubstr("was left as it is."));
+    }
+}
+
+// The parts that wait for the whole set hold no open file each: a set of more parts than the
+// process may have files open replaces an existing set.
+TEST(EncodeRun, ManyPartsReplaceAnExistingSetUnderALowFileLimit) {
+    TempDir dir;
+    const std::string data = RandomBytes(80000, 8);
+    WriteFile(dir / "photo.jpg", data);
+    const std::int64_t parts = EncodePartCount(data.size(), 1);
+    ASSERT_GT(parts, 100);
+    for (int i = 1; i <= parts; ++i)
+        WriteFile(dir / EncodeOutputName("photo.jpg", i, parts), "older");
+
+    rlimit old_limit{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old_limit));
+    rlimit low = old_limit;
+    low.rlim_cur = 64;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+    const Encoded got = EncodeFile(dir, "photo.jpg", 1);
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &old_limit));
+
+    EXPECT_EQ("", got.error);
+    ASSERT_EQ(static_cast<std::size_t>(parts), got.log.size());
+    std::string text;
+    for (int i = 1; i <= parts; ++i) {
+        const std::string name = EncodeOutputName("photo.jpg", i, parts);
+        EXPECT_EQ("Created file : " + name, got.log[i - 1]);
+        text += ReadFile(dir / name);
+    }
+    EXPECT_EQ(testing::ReferenceText("photo.jpg", data), text);
+    EXPECT_EQ(static_cast<std::size_t>(parts) + 1, dir.List().size());  // no temporary left
 }
 
 TEST(EncodeRun, NeverWritesOverItsSourceOrThroughALink) {
