@@ -136,7 +136,18 @@ int main(int argc, char** argv) {
     }
     if (files.empty())
         return UsageError(command == multipart ? "PART is required" : "FILE is required");
-    if (encode->count("--name") > 0) common.name = name;
+    if (encode->count("--name") > 0) {
+        // The begin line states a file's name, never a path: a decoder keeps only what follows
+        // the last slash, and a name it can't use ("", ".", "..") would make a text no decoder
+        // accepts. A line break would end the begin line and start a line of the name's choosing.
+        if (name.find_first_of("\n\r") != std::string::npos)
+            return UsageError("--name: the name holds a line break, which no begin line can carry");
+        const std::string last = name.substr(name.rfind('/') + 1);
+        if (last.empty() || last == "." || last == "..") {
+            return UsageError("--name " + name + ": names no file; give a file's name");
+        }
+        common.name = last;
+    }
     common.base64 = base64;
 
     InstallStopSignals();

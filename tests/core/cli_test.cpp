@@ -279,6 +279,31 @@ TEST(Cli, UsageErrors) {
     EXPECT_NE(std::string::npos, help.out.find("Exit status"));
 }
 
+// --name states a file's name in the begin line: never a path, never one no decoder accepts.
+TEST(Cli, TheNameGivenIsAFilesName) {
+    struct Row {
+        std::string name;
+        int status;
+        std::string stated;  // the name in the begin line, when the encode is done
+    };
+    for (const Row& row :
+         {Row{"", 2, ""}, Row{".", 2, ""}, Row{"..", 2, ""}, Row{"dir/", 2, ""},
+          Row{"../..", 2, ""}, Row{"a\nb", 2, ""}, Row{"a\rb", 2, ""}, Row{"../../etc/x", 0, "x"},
+          Row{"/tmp/y.bin", 0, "y.bin"}, Row{"..x", 0, "..x"}}) {
+        TempDir dir;
+        WriteFile(dir / "f", "abc");
+        const CliResult got = Cli(dir, "encode -o - --name " + ShellQuote(row.name) + " f");
+        EXPECT_EQ(row.status, got.status) << row.name;
+        if (row.status == 2) {
+            EXPECT_EQ(0u, got.err.find("tavrel-cli: --name")) << got.err;
+            EXPECT_EQ("", got.out) << row.name;
+        } else {
+            EXPECT_EQ(testing::ReferenceText(row.stated, "abc"), got.out) << row.name;
+        }
+        EXPECT_EQ((std::vector<std::string>{"f"}), dir.List()) << row.name;
+    }
+}
+
 TEST(Cli, EncodeRefusesToOverwriteItsSource) {
     TempDir dir;
     WriteFile(dir / "notes.uue", kText);
