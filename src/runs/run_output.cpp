@@ -30,7 +30,10 @@ bool RunOutput::Open(const std::string& name, unsigned mode) {
     m_askedName = name;
     m_keptBeside = false;
     if (m_target) {
+        // The user's name stands for the output everywhere the log names it, as the file kept
+        // beside and as the file that was left as it is.
         m_name = m_target->shown;
+        m_askedName = m_target->shown;
         m_buffer->Restart();
         if (m_target->Direct()) return true;
         if (auto error = platform::OutputFile::Create(platform::FolderOf(m_target->typed),
@@ -112,7 +115,10 @@ bool RunOutput::Commit(bool incomplete, std::optional<std::size_t> slot) {
     }
     if (path != asked) {
         m_keptBeside = true;
-        m_name = platform::FileNameOf(path);
+        // Beside the user's output, in the folder the user named it in.
+        m_name = m_target ? platform::JoinPath(platform::FolderOf(m_target->typed),
+                                               platform::FileNameOf(path))
+                          : platform::FileNameOf(path);
     }
     if (slot) {
         m_result.created[*slot] = path;

@@ -71,6 +71,21 @@ TEST(Cli, DecodeResultsAndExitStatus) {
     }
 }
 
+TEST(Cli, AnOutputKeptBesideTheNamedOneIsToldByTheNamesTheUserGave) {
+    TempDir dir;
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "sub/out", "the user's own file");
+    WriteFile(dir / "in.uue", "begin 644 section.bin\n#86)C\n");  // no end line
+    const CliResult got = Cli(dir, "decode -o sub/out in.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(
+        "Decoding in.uue\nCreated file :sub/out.incomplete\nWarning : the text ended before its "
+        "end line; sub/out.incomplete is incomplete; the existing sub/out was left as it is.\n",
+        got.out);
+    EXPECT_EQ("the user's own file", ReadFile(dir / "sub/out"));
+    EXPECT_EQ("abc", ReadFile(dir / "sub/out.incomplete"));
+}
+
 TEST(Cli, ErrorsGoToStandardErrorAndTheOtherFilesAreStillDone) {
     TempDir dir;
     WriteFile(dir / "good.uue", kText);
