@@ -85,6 +85,20 @@ class ReferenceBase64 {
         return true;
     }
 
+    // At the section's end: the bytes that the characters of a group begun carry whole are
+    // added. True when one character alone was left, which carries no whole byte.
+    bool Rest(std::string& bytes) {
+        const std::size_t sextets = group_.size() - padding_;
+        unsigned bits = 0;
+        for (std::size_t i = 0; i < 4; ++i) bits = bits << 6 | (i < group_.size() ? group_[i] : 0);
+        for (std::size_t b = 0; b < sextets * 6 / 8; ++b)
+            bytes += static_cast<char>((bits >> (16 - 8 * b)) & 0xFF);
+        const bool lone = group_.size() == 1;
+        group_.clear();
+        padding_ = 0;
+        return lone;
+    }
+
   private:
     std::vector<unsigned> group_;
     unsigned padding_ = 0;
@@ -162,7 +176,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
         if (base64) {
             if (line.substr(0, 4) == "====") {
                 result.status = 2;
-                if (!finish(true)) return result;
+                if (!finish(!stream.Rest(current.bytes))) return result;
             } else if (!stream.Line(line, current.bytes)) {
                 if (!finish(false)) return result;
             }

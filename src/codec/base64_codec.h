@@ -143,11 +143,18 @@ class Base64Decoder {
     // No group is begun: the bulk path may take the next lines.
     bool Aligned() const { return m_count == 0; }
 
-    // Ends the section (at its "====" line). A group left unfinished is dropped, as GNU
+    // Ends the section (at its "====" line). A group left unfinished is dropped here, as GNU
     // uudecode drops it (it still reports success): "QUJDQUI" decodes to "ABC", the "QUI"
-    // giving nothing. Returns the number of characters dropped (0..3, padding included), so
-    // the caller can tell a clean end from such a one. The decoder is aligned afterwards.
+    // giving nothing; a caller that keeps such a group's bytes takes them first (Unfinished).
+    // Returns the number of characters dropped (0..3, padding included), so the caller can tell a
+    // clean end from such a one. The decoder is aligned afterwards.
     std::size_t Finish();
+
+    // The bytes that the group begun carries whole, as its padded form would give them
+    // ("bG8" gives "lo", "QQ" and "QQ=" give "A"); a lone character carries none. Writes at
+    // most 2 bytes to out and returns how many; the decoder is left as it was, so that Finish
+    // still tells what was left over. A writer that leaves out the padding ends its text so.
+    std::size_t Unfinished(unsigned char* out) const;
 
   private:
     std::uint32_t m_bits = 0;    // the sextets of the group begun, in its low bits

@@ -164,6 +164,17 @@ std::size_t Base64Decoder::Finish() {
     return dropped;
 }
 
+std::size_t Base64Decoder::Unfinished(unsigned char* out) const {
+    // Six bits for each character that is not padding; the bytes they fill whole.
+    const unsigned sextets = m_count - m_padding;
+    const std::size_t bytes = sextets * 6u / 8u;
+    // The group's bits as if its missing characters were zeros, in the places of a whole group.
+    const std::uint32_t bits = m_bits << (6u * (4u - m_count));
+    for (std::size_t b = 0; b < bytes; ++b)
+        out[b] = static_cast<unsigned char>(bits >> (16 - 8 * b));
+    return bytes;
+}
+
 const Base64Codec kScalarBase64Codec = {"scalar", EncodeBase64BlocksScalar, DecodeLinesScalar,
                                         Base64SupportedAlways};
 

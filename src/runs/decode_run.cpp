@@ -153,9 +153,14 @@ bool DecodeRun::StartSection(const std::optional<BeginLine>& begin) {
 bool DecodeRun::ProcessBase64Line(std::string_view line) {
     // GNU's rule: a line that begins with "====" ends the section ('=' can't begin a group).
     if (line.substr(0, kBase64EndLine.size()) == kBase64EndLine) {
-        m_base64Decoder.Finish();
+        // A group left unfinished (a writer that leaves out the padding) still gives the bytes
+        // its characters carry whole; a lone character carries none, so something is missing.
+        if (m_output.Room() < 2 && !m_output.Flush()) return false;
+        m_output.Advance(
+            m_base64Decoder.Unfinished(reinterpret_cast<unsigned char*>(m_output.Tail())));
+        const bool lone = m_base64Decoder.Finish() == 1;
         m_status = 2;
-        return FinishSection();
+        return FinishSection(lone ? "the base64 text ended inside a group" : nullptr);
     }
     if (m_output.Room() < 3 * (line.size() / 4 + 1) && !m_output.Flush()) return false;
     const Base64Decoder::LineResult done =

@@ -199,7 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "Created file :z",
                   {{"z", "abc"}}},
-        DecodeRow{"empty file", Uu("e", ""), 2, "Created file :e", {{"e", ""}}}));
+        DecodeRow{"empty file", Uu("e", ""), 2, "Created file :e", {{"e", ""}}},
+        DecodeRow{"base64 without its padding",
+                  "begin-base64 644 h\naGVsbG8\n====\n",
+                  2,
+                  "Created file :h",
+                  {{"h", "hello"}}},
+        DecodeRow{"base64 with a lone character over",
+                  "begin-base64 644 h\naGVsbG8xZ\n====\n",
+                  2,
+                  "Created file :h",
+                  {{"h", "hello1"}},
+                  true}));
 
 TEST(DecodeRun, OneCharacterShortTakesACodeZero) {
     // "#86)" then the terminating zero as the fourth character of the group.
