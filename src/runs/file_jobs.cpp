@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -91,6 +92,21 @@ void FileJobs::EndCommand() {
     CloseOutputTarget(m_target);
 }
 
+std::optional<RunError> FileJobs::InputIsTarget(
+    const std::string& path, const std::vector<platform::FileIdentity>& input) const {
+    // Only a target written straight through its descriptor: a named output file is never made
+    // over an input (the output file refuses that itself).
+    struct stat st {};
+    if (!m_target.Direct() || ::fstat(m_target.descriptor, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const platform::FileIdentity target{st.st_dev, st.st_ino};
+    if (std::find(input.begin(), input.end(), target) == input.end()) return std::nullopt;
+    return RunError{FileAction::kOpen,
+                    platform::FileError{path, 0,
+                                        "it is also the output (" + m_target.shown +
+                                            "), which would be written while it is read"}};
+}
+
 std::string FileJobs::OutputFolderFor(const std::string& input) const {
     if (m_options.output_folder) return *m_options.output_folder;
     if (m_options.dash_is_stdin && input == "-") return {};
@@ -132,6 +148,11 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
             complete = false;
             continue;
         }
+        if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
+            m_host.ShowError(*refused);
+            complete = false;
+            continue;
+        }
         m_log.AddLogLine(texts::kDecoding + path);
         m_ledger.BeginInput(path);
         complete &= Decode(input, input.Size(), OutputFolderFor(path),
@@ -160,6 +181,11 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         }
         platform::File input;
         if (!OpenInput(path, input)) {
+            complete = false;
+            continue;
+        }
+        if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
+            m_host.ShowError(*refused);
             complete = false;
             continue;
         }
@@ -199,6 +225,15 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
     }
     RunOptions options;
     if (!StartCommand(options)) return false;
+    for (std::size_t part = 0; part < joined.PartCount(); ++part) {
+        const std::optional<platform::FileIdentity> identity = joined.PartIdentity(part);
+        if (!identity) continue;
+        if (auto refused = InputIsTarget(parts[part], {*identity})) {
+            m_host.ShowError(*refused);
+            EndCommand();
+            return false;
+        }
+    }
     options.keep_section_on_read_error = false;
     JoinChecks checks(joined);
     const bool complete = Decode(joined, joined.Size(), OutputFolderFor(parts.front()),

@@ -90,6 +90,11 @@ class FileJobs {
     // False (reported) when that output can't be opened.
     bool StartCommand(RunOptions& options);
     void EndCommand();
+    // The error that refuses an input which is also the file the user's output is written
+    // straight into (standard output appended to an input, `>> bundle` or `1<> x`): the run
+    // would read its own output back, or write over what it has yet to read.
+    std::optional<RunError> InputIsTarget(const std::string& path,
+                                          const std::vector<platform::FileIdentity>& input) const;
     std::string OutputFolderFor(const std::string& input) const;
     // `checks` (null: none) watch the lines; their warnings make the job incomplete.
     bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,

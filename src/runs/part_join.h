@@ -39,6 +39,10 @@ class PartsSource final : public platform::ByteSource {
     std::optional<RunError> RepeatedPart() const;
 
     std::size_t PartCount() const { return m_parts.size(); }
+    // A part's identity (none where it can't be read, as for some pipes).
+    std::optional<platform::FileIdentity> PartIdentity(std::size_t part) const {
+        return m_parts[part].file->Identity();
+    }
     // The name the log gives the part: its file name.
     std::string PartName(std::size_t part) const;
     // Which part holds the byte at `offset` of the joined text; only for bytes already read.

@@ -473,6 +473,45 @@ TEST(Cli, PipesBothWaysAndNamedOutputs) {
     }
 }
 
+// Standard output that is one of the inputs (appended to, or opened for reading and writing)
+// is refused as a named output over an input is: the run would read its own output back
+// without end, or write over what it has yet to read.
+TEST(Cli, StandardOutputThatIsAnInputIsRefused) {
+    const std::string data = RandomBytes(5000, 22);
+    const std::string text = testing::ReferenceText("f", data);
+    struct Row {
+        const char* what;
+        std::string line;
+        int status;
+    };
+    for (const Row& row : {
+             Row{"encode appending to its input", "$CLI encode -o - f >>f 2>log", 1},
+             Row{"encode over its input", "$CLI encode -o - f 1<>f 2>log", 1},
+             Row{"encode of stdin over it", "$CLI encode -o - --name n - <f 1<>f 2>log", 1},
+             Row{"decode appending to its input", "$CLI decode -o - t.uue >>t.uue 2>log", 1},
+             Row{"join appending to a part", "$CLI decode-multipart -o - f t.uue >>t.uue 2>log", 1},
+             Row{"appending to another file", "$CLI encode -o - f >>bundle 2>log", 0},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "f", data);
+        WriteFile(dir / "t.uue", text);
+        // Bounded in time and size, so that a run reading its own output back ends.
+        const auto got =
+            Shell(dir, "export CLI; ulimit -f 4096; timeout 20 sh -c " + ShellQuote(row.line));
+        EXPECT_EQ(row.status, got.status) << row.what << ": " << ReadFile(dir / "log");
+        EXPECT_EQ(data, ReadFile(dir / "f")) << row.what;
+        EXPECT_EQ(text, ReadFile(dir / "t.uue")) << row.what;
+        if (row.status == 0) {
+            EXPECT_EQ(text, ReadFile(dir / "bundle")) << row.what;
+        } else {
+            EXPECT_NE(std::string::npos,
+                      ReadFile(dir / "log")
+                          .find("is also the output (standard output), which would be written"))
+                << row.what << ": " << ReadFile(dir / "log");
+        }
+    }
+}
+
 TEST(Cli, TheTarRoundTripThroughPipes) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);
