@@ -63,7 +63,7 @@ void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
             EncodeFiles(batch);
         batch.clear();
     };
-    m_jobs.BeginGroup();
+    m_jobs.BeginGroup(paths);
     for (const std::string& path : paths) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {

@@ -37,6 +37,16 @@ bool InSystemFolder(const std::string& path) {
     return false;
 }
 
+// The file an input names (following a symbolic link, as opening it does); nothing when there
+// is none.
+std::optional<platform::FileIdentity> InputIdentity(const std::string& path, bool dash_is_stdin) {
+    struct stat st {};
+    const int got =
+        dash_is_stdin && path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+    if (got != 0) return std::nullopt;
+    return platform::FileIdentity{st.st_dev, st.st_ino};
+}
+
 // The permission bits of a new file where nothing else gives them: 0666 less the umask.
 unsigned DefaultMode() {
     return 0666 & ~static_cast<unsigned>(platform::ProcessUmask());
@@ -70,13 +80,31 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     return true;
 }
 
-void FileJobs::BeginGroup() {
+void FileJobs::BeginGroup(const std::vector<std::string>& inputs) {
     m_ledger = OutputLedger();
     m_grouped = true;
+    AddInputs(inputs);
 }
 
-bool FileJobs::StartCommand(RunOptions& options) {
+void FileJobs::AddInputs(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (auto identity = InputIdentity(path, m_options.dash_is_stdin))
+            m_ledger.AddInput(path, *identity);
+    }
+}
+
+std::vector<platform::FileIdentity> FileJobs::ProtectedFor(const platform::File& input) const {
+    std::vector<platform::FileIdentity> protect = m_ledger.InputIdentities();
+    for (const platform::FileIdentity& identity : platform::ProtectedIdentities(input)) {
+        if (std::find(protect.begin(), protect.end(), identity) == protect.end())
+            protect.push_back(identity);
+    }
+    return protect;
+}
+
+bool FileJobs::StartCommand(RunOptions& options, const std::vector<std::string>& inputs) {
     if (!m_grouped) m_ledger = OutputLedger();
+    AddInputs(inputs);
     options = m_options.run;
     options.ledger = &m_ledger;
     if (!m_options.output_path) return true;
@@ -139,7 +167,7 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
     RunOptions options;
-    if (!StartCommand(options)) return false;
+    if (!StartCommand(options, paths)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
         if (m_host.StopRequested()) break;
@@ -154,9 +182,9 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
             continue;
         }
         m_log.AddLogLine(texts::kDecoding + path);
-        m_ledger.BeginInput(path);
-        complete &= Decode(input, input.Size(), OutputFolderFor(path),
-                           platform::ProtectedIdentities(input), options);
+        m_ledger.BeginInput(path, input.Identity());
+        complete &=
+            Decode(input, input.Size(), OutputFolderFor(path), ProtectedFor(input), options);
     }
     EndCommand();
     return complete && !m_host.StopRequested();
@@ -164,7 +192,7 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
 
 bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_kb) {
     RunOptions options;
-    if (!StartCommand(options)) return false;
+    if (!StartCommand(options, paths)) return false;
     bool complete = true;
     for (const std::string& path : paths) {
         if (m_host.StopRequested()) break;
@@ -190,10 +218,10 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
             continue;
         }
         m_log.AddLogLine(texts::kEncoding + path);
-        m_ledger.BeginInput(path);
+        m_ledger.BeginInput(path, input.Identity());
         std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
-                      OutputFolderFor(path), platform::ProtectedIdentities(input), options);
+                      OutputFolderFor(path), ProtectedFor(input), options);
         // The begin line states the source's own permission bits, so that a private file stays
         // private wherever the text is decoded.
         const bool standard_input = m_options.dash_is_stdin && path == "-";
@@ -224,7 +252,7 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         return false;
     }
     RunOptions options;
-    if (!StartCommand(options)) return false;
+    if (!StartCommand(options, {})) return false;
     for (std::size_t part = 0; part < joined.PartCount(); ++part) {
         const std::optional<platform::FileIdentity> identity = joined.PartIdentity(part);
         if (!identity) continue;

@@ -79,16 +79,20 @@ class FileJobs {
 
     // The commands run between BeginGroup and EndGroup count as one (the files of one drop on
     // the window, decoded and encoded in turn): none of their outputs replaces an output that
-    // another of the group's files gave.
-    void BeginGroup();
+    // another of the group's files gave, nor any of the group's `inputs`.
+    void BeginGroup(const std::vector<std::string>& inputs = {});
     void EndGroup() { m_grouped = false; }
 
   private:
     // Opens an input and checks that its outputs have somewhere to go. Reports a failure.
     bool OpenInput(const std::string& path, platform::File& file);
-    // The options of this command's runs: the ledger, and the user's output when named.
-    // False (reported) when that output can't be opened.
-    bool StartCommand(RunOptions& options);
+    // The options of this command's runs: the ledger, which learns the command's `inputs`, and
+    // the user's output when named. False (reported) when that output can't be opened.
+    bool StartCommand(RunOptions& options, const std::vector<std::string>& inputs);
+    // The ledger learns the files that `paths` name, so that no output replaces them.
+    void AddInputs(const std::vector<std::string>& paths);
+    // What a run of `input` must never replace: every input of the command, and `input` itself.
+    std::vector<platform::FileIdentity> ProtectedFor(const platform::File& input) const;
     void EndCommand();
     // The error that refuses an input which is also the file the user's output is written
     // straight into (standard output appended to an input, `>> bundle` or `1<> x`): the run

@@ -1,15 +1,49 @@
 #include "runs/output_ledger.h"
 
+#include <algorithm>
+
 namespace tavrel {
+
+void OutputLedger::AddInput(std::string path, platform::FileIdentity identity) {
+    const bool known = std::any_of(m_inputs.begin(), m_inputs.end(),
+                                   [&](const Input& input) { return input.identity == identity; });
+    if (!known) m_inputs.push_back({identity, std::move(path)});
+}
+
+std::vector<platform::FileIdentity> OutputLedger::InputIdentities() const {
+    std::vector<platform::FileIdentity> identities;
+    identities.reserve(m_inputs.size());
+    for (const Input& input : m_inputs) identities.push_back(input.identity);
+    return identities;
+}
+
+void OutputLedger::BeginInput(std::string input, std::optional<platform::FileIdentity> identity) {
+    m_input = std::move(input);
+    m_inputIdentity = identity;
+}
 
 void OutputLedger::Record(const std::string& path) {
     if (auto identity = platform::IdentityOfPath(path)) m_made.push_back({*identity, m_input});
 }
 
+bool OutputLedger::Made(const platform::FileIdentity& identity) const {
+    return std::any_of(m_made.begin(), m_made.end(),
+                       [&](const Output& made) { return made.identity == identity; });
+}
+
 std::optional<platform::FileError> OutputLedger::Check(const std::string& path) const {
     const std::optional<platform::FileIdentity> identity = platform::IdentityOfPath(path);
     if (!identity) return std::nullopt;
-    for (const Made& made : m_made) {
+    if (identity != m_inputIdentity) {
+        for (const Input& input : m_inputs) {
+            if (input.identity != *identity) continue;
+            const std::string which = input.path == path ? "an input" : "the input " + input.path;
+            return platform::FileError{path, 0,
+                                       "is " + which + " of this command; the output of " +
+                                           m_input + " was not written over it"};
+        }
+    }
+    for (const Output& made : m_made) {
         if (made.identity == *identity && made.input != m_input) {
             return platform::FileError{
                 path, 0,

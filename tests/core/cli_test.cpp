@@ -329,6 +329,30 @@ TEST(Cli, EncodeRefusesToOverwriteItsSource) {
     EXPECT_EQ(kText, ReadFile(dir / "notes.uue"));
 }
 
+TEST(Cli, NoOutputReplacesAnotherInputOfTheCommand) {
+    TempDir dir;
+    WriteFile(dir / "a", "source");
+    WriteFile(dir / "a.uue", kText);
+    CliResult got = Cli(dir, "encode a a.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(kText, ReadFile(dir / "a.uue"));
+    EXPECT_NE(std::string::npos,
+              got.err.find("tavrel-cli: a.uue: is an input of this command; the output of a "
+                           "was not written over it\n"))
+        << got.err;
+
+    WriteFile(dir / "first.uue", "begin 644 b.uue\n#86)C\n`\nend\n");
+    WriteFile(dir / "b.uue", kText);
+    got = Cli(dir, "decode first.uue b.uue");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(
+        "tavrel-cli: b.uue: is an input of this command; the output of first.uue was not "
+        "written over it\n",
+        got.err);
+    EXPECT_EQ(kText, ReadFile(dir / "b.uue"));
+    EXPECT_EQ("abc", ReadFile(dir / "out.bin"));  // b.uue's own section
+}
+
 }  // namespace
 }  // namespace tavrel
 

@@ -66,6 +66,53 @@ TEST(FileJobs, ACommandNeverReplacesAnOutputItMadeFromAnotherInput) {
     }
 }
 
+// Every input of a command is kept from all of its outputs, not only from the run that reads
+// it: the input is known by its file, whatever name leads to it.
+TEST(FileJobs, NoOutputReplacesAnyInputOfTheCommand) {
+    TempDir dir;
+    {
+        // The text of `a` would be a.uue, the second input.
+        WriteFile(dir / "a", "source");
+        WriteFile(dir / "a.uue", "the user's text");
+        Jobs run;
+        EXPECT_FALSE(run.jobs.EncodeFiles({dir / "a", dir / "a.uue"}, 0));
+        EXPECT_EQ("the user's text", ReadFile(dir / "a.uue"));
+        ASSERT_FALSE(run.host.errors.empty());
+        EXPECT_EQ(run.host.errors[0], "File could not be opened " + (dir / "a.uue") +
+                                          ": is an input of this command; the output of " +
+                                          (dir / "a") + " was not written over it");
+    }
+    {
+        // a.uue's section names b.uue, which is read after it (under another name): b.uue is
+        // left as it is, and its own section is still decoded.
+        const std::string b_text = ReferenceText("b.bin", "from b");
+        WriteFile(dir / "a.uue", ReferenceText("b.uue", "from a"));
+        WriteFile(dir / "b.uue", b_text);
+        Jobs run;
+        const std::string b_named = dir.path() + "/./b.uue";
+        EXPECT_FALSE(run.jobs.DecodeFiles({dir / "a.uue", b_named}));
+        EXPECT_EQ(b_text, ReadFile(dir / "b.uue"));
+        EXPECT_EQ("from b", ReadFile(dir / "b.bin"));
+        ASSERT_EQ(run.host.errors.size(), 1u);
+        EXPECT_EQ(run.host.errors[0], "File could not be opened " + (dir / "b.uue") +
+                                          ": is the input " + b_named +
+                                          " of this command; the output of " + (dir / "a.uue") +
+                                          " was not written over it");
+    }
+    {
+        // The files of one drop count as the inputs of one command.
+        WriteFile(dir / "mail.uue", ReferenceText("notes.txt", "from the mail"));
+        WriteFile(dir / "notes.txt", "the user's notes");
+        Jobs run;
+        run.jobs.BeginGroup({dir / "mail.uue", dir / "notes.txt"});
+        EXPECT_FALSE(run.jobs.DecodeFiles({dir / "mail.uue"}));
+        EXPECT_TRUE(run.jobs.EncodeFiles({dir / "notes.txt"}, 0));
+        run.jobs.EndGroup();
+        EXPECT_EQ("the user's notes", ReadFile(dir / "notes.txt"));
+        EXPECT_EQ(ReferenceText("notes.txt", "the user's notes"), ReadFile(dir / "notes.uue"));
+    }
+}
+
 TEST(FileJobs, EveryFileADecodeCreatesIsLogged) {
     TempDir dir;
     WriteFile(dir / "mail.uue", "From: x\n\n" + ReferenceText("photo.jpg", "picture") + "-- \n" +

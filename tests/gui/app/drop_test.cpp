@@ -128,6 +128,23 @@ TEST_F(Drop, TextsDroppedTogetherNeverReplaceEachOthersOutput) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A text whose section names another file of the same drop leaves that file as it is; the
+// file is then encoded as dropped.
+TEST_F(Drop, NoOutputOfADropReplacesAnotherFileOfTheDrop) {
+    const std::string mail = Text("mail.uue", "notes.txt", "from the mail");
+    WriteFile(folder / "notes.txt", "the user's notes");
+    ASSERT_EQ(DragAndDrop(Files({mail, folder / "notes.txt"})), std::make_pair(true, true));
+    ASSERT_TRUE(gui_support::Eventually([&] { return Log().size() >= 3; })) << Log().size();
+    EXPECT_EQ(ReadFile(folder / "notes.txt"), "the user's notes");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "notes.txt") +
+                                       ": is an input of this command; the output of " + mail +
+                                       " was not written over it");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Decoding " + mail, "Encoding " + (folder / "notes.txt"),
+                                        "Created file : notes.uue"}));
+}
+
 TEST_F(Drop, WhatIsNotALocalFileIsNotTaken) {
     const auto taken = DragAndDrop({QUrl("https://example.org/photo.uue")});
     EXPECT_FALSE(taken.first);
