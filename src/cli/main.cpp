@@ -12,6 +12,7 @@
 #include "cli/part_size.h"
 #include "cli/stop_signals.h"
 #include "platform/paths.h"
+#include "platform/standard_descriptors.h"
 #include "runs/natural_order.h"
 #include "tavrel_version.h"
 
@@ -49,6 +50,9 @@ void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened: with standard output or error closed, an output or a FIFO
+    // opened later would get its number, and the log or the progress line would land in it.
+    tavrel::platform::ReserveStandardDescriptors();
     // A closed pipe is reported by the writes (and ends the log quietly), not by a signal.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -536,6 +536,33 @@ TEST(Cli, StandardOutputThatIsAnInputIsRefused) {
     }
 }
 
+// Started with standard output or error closed, the program opens nothing in their place: a
+// FIFO named as the output gets the data alone, never the log lines or the progress line.
+TEST(Cli, AClosedStandardDescriptorIsNeverTheOutput) {
+    const std::string data = RandomBytes(3 << 20, 22);
+    struct Row {
+        const char* what;
+        std::string line;  // writes into the FIFO p, read into got
+        std::string expected;
+    };
+    for (const Row& row : {
+             Row{"standard output closed", "$CLI decode -o p in.uue >&- 2>log", "abc"},
+             Row{"standard error closed, progress drawn", "$CLI encode --progress -o p f >log 2>&-",
+                 testing::ReferenceText("f", data)},
+             Row{"both closed", "$CLI encode --progress -o p f >&- 2>&-",
+                 testing::ReferenceText("f", data)},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", kText);
+        WriteFile(dir / "f", data);
+        ASSERT_EQ(0, ::mkfifo((dir / "p").c_str(), 0600));
+        const auto got = Shell(dir, "{ cat p >got & } && " + row.line + "; echo $?; wait");
+        EXPECT_EQ("0\n", got.out) << row.what;
+        EXPECT_TRUE(row.expected == ReadFile(dir / "got"))
+            << row.what << ": " << ReadFile(dir / "got").substr(0, 200);
+    }
+}
+
 TEST(Cli, TheTarRoundTripThroughPipes) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);

@@ -7,11 +7,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "platform/standard_descriptors.h"
 #include "test_support.h"
 
 namespace tavrel::platform {
@@ -101,6 +104,59 @@ TEST(PermissionBits, AreTheFilesOwnLessTheTypeAndSpecialBits) {
         ::unlink(path.c_str());
     }
     EXPECT_EQ(std::nullopt, File().PermissionBits());
+}
+
+// In a child: closes the descriptors `closed` among 0-2, reserves, and says what each of 0-2
+// is then: "kept" (open as before), "null r" / "null w" (/dev/null, to read / to write), or
+// "other".
+std::string ReservedAfterClosing(std::initializer_list<int> closed) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        const int out = ::fcntl(report[1], F_DUPFD_CLOEXEC, 10);
+        struct stat before[3]{};
+        for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
+        for (int fd : closed) ::close(fd);
+        ReserveStandardDescriptors();
+        struct stat null {};
+        ::stat("/dev/null", &null);
+        std::string said;
+        for (int fd = 0; fd <= 2; ++fd) {
+            struct stat st {};
+            const int flags = ::fcntl(fd, F_GETFL);
+            const bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+            if (::fstat(fd, &st) != 0 || flags < 0) {
+                said += "closed ";
+            } else if (!was_closed && st.st_dev == before[fd].st_dev &&
+                       st.st_ino == before[fd].st_ino) {
+                said += "kept ";
+            } else if (S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev) {
+                said += (flags & O_ACCMODE) == O_RDONLY ? "null r " : "null w ";
+            } else {
+                said += "other ";
+            }
+        }
+        (void)!::write(out, said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    ::waitpid(pid, nullptr, 0);
+    return said;
+}
+
+TEST(ReserveStandardDescriptors, OpensNullOnEachClosedOneAndLeavesTheOthers) {
+    EXPECT_EQ("null r null w null w ", ReservedAfterClosing({0, 1, 2}));
+    EXPECT_EQ("kept null w kept ", ReservedAfterClosing({1}));
+    EXPECT_EQ("kept kept null w ", ReservedAfterClosing({2}));
+    EXPECT_EQ("null r kept kept ", ReservedAfterClosing({0}));
+    EXPECT_EQ("kept kept kept ", ReservedAfterClosing({}));
 }
 
 }  // namespace
