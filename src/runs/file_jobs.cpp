@@ -22,19 +22,36 @@ bool IsRegularFile(const platform::File& file) {
     return ::fstat(file.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the folder of `path` is one of the system's (/dev, /proc), where names such as
-// /dev/stdin stand for other files and nothing of the user's belongs.
-bool InSystemFolder(const std::string& path) {
-    char* resolved = ::realpath(
-        platform::FolderOf(path).empty() ? "." : platform::FolderOf(path).c_str(), nullptr);
+// Whether `folder` (resolved) is `root` or lies under it.
+bool IsUnder(const std::string& folder, const std::string& root) {
+    return folder == root || folder.rfind(root + "/", 0) == 0;
+}
+
+// Whether outputs may be made up beside `path`: it names a regular file that lives in its
+// folder, and that folder is the user's. /dev/stdin, /dev/fd/0 and /proc/self/fd/0 are the
+// system's names for a file that lives elsewhere, or nowhere (a pipe); /proc and /sys hold
+// nothing of the user's. A regular file in a folder under /dev (/dev/shm) is the user's own,
+// beside which its outputs go.
+bool HasFolderOfItsOwn(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::string folder_named = platform::FolderOf(path);
+    char* resolved = ::realpath(folder_named.empty() ? "." : folder_named.c_str(), nullptr);
     if (!resolved) return false;
     const std::string folder = resolved;
     std::free(resolved);
-    for (const char* system : {"/dev", "/proc"}) {
-        const std::string root = system;
-        if (folder == root || folder.rfind(root + "/", 0) == 0) return true;
-    }
-    return false;
+    if (IsUnder(folder, "/proc") || IsUnder(folder, "/sys")) return false;
+    // Under /dev, only an entry that is itself the regular file: a link there is a name of
+    // the system's.
+    return !IsUnder(folder, "/dev") || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+}
+
+// The refusal of an input beside which no output can go.
+RunError NoFolderOfItsOwn(const std::string& path) {
+    return RunError{FileAction::kOpen,
+                    platform::FileError{path, 0,
+                                        "has no folder of its own to write beside; name an output "
+                                        "folder or an output"}};
 }
 
 // The file an input names (following a symbolic link, as opening it does); nothing when there
@@ -67,14 +84,10 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         return false;
     }
     if (!m_options.output_folder && !m_options.output_path &&
-        (!IsRegularFile(file) || InSystemFolder(path))) {
-        // No output path is made up from an input that is not a regular file (/dev/stdin
-        // would give /dev/stdin.uue).
-        m_host.ShowError(
-            RunError{FileAction::kOpen,
-                     platform::FileError{path, 0,
-                                         "has no folder of its own to write beside; name an output "
-                                         "folder or an output"}});
+        (!IsRegularFile(file) || !HasFolderOfItsOwn(path))) {
+        // No output path is made up from an input that is not a regular file of the user's
+        // (/dev/stdin would give /dev/stdin.uue).
+        m_host.ShowError(NoFolderOfItsOwn(path));
         return false;
     }
     return true;
@@ -249,6 +262,11 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
     }
     if (auto twice = joined.RepeatedPart()) {
         m_host.ShowError(*twice);
+        return false;
+    }
+    if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(parts.front())) {
+        // The output goes beside the first part, by the same rule as every command's.
+        m_host.ShowError(NoFolderOfItsOwn(parts.front()));
         return false;
     }
     RunOptions options;

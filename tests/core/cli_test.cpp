@@ -563,6 +563,63 @@ TEST(Cli, AClosedStandardDescriptorIsNeverTheOutput) {
     }
 }
 
+// No command makes up an output path from a name of the system's (/dev/stdin, /dev/fd/0,
+// /proc/self/fd/0), whatever file it stands for; a regular file in a folder under /dev is
+// the user's and its outputs go beside it.
+TEST(Cli, NoOutputPathIsMadeUpFromANameOfTheSystems) {
+    // A name no file under /dev has, so that a path made up there is seen and removed.
+    const std::string name = "tavrel-made-up-" + std::to_string(::getpid());
+    const std::string text = testing::ReferenceText(name, "abc");
+    struct Row {
+        const char* command;
+        const char* input;  // standard input is in.uue
+    };
+    for (const Row& row :
+         {Row{"decode", "/dev/stdin"}, Row{"decode-multipart", "/dev/stdin"},
+          Row{"decode-multipart --sort", "/dev/stdin"}, Row{"decode-multipart", "/dev/fd/0"},
+          Row{"decode", "/proc/self/fd/0"}, Row{"decode-multipart", "/proc/self/fd/0"},
+          Row{"encode", "/dev/stdin"}}) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", text);
+        const std::string line = std::string("$CLI ") + row.command + " " + row.input;
+        const auto got = Shell(dir, line + " <in.uue >log 2>err");
+        EXPECT_EQ(1, got.status) << line;
+        EXPECT_EQ(std::string("tavrel-cli: ") + row.input +
+                      ": has no folder of its own to write beside; name an output folder or an "
+                      "output\n",
+                  ReadFile(dir / "err"))
+            << line;
+        for (const std::string& made :
+             std::vector<std::string>{"/dev/" + name, "/dev/fd/" + name, "/dev/stdin.uue"}) {
+            EXPECT_FALSE(testing::Exists(made)) << line << ": " << made;
+            ::unlink(made.c_str());
+        }
+        EXPECT_EQ((std::vector<std::string>{"err", "in.uue", "log"}), dir.List()) << line;
+    }
+}
+
+TEST(Cli, ARegularFileUnderDevShmHasItsFolder) {
+    char folder[] = "/dev/shm/tavrel-test-XXXXXX";
+    if (::access("/dev/shm", W_OK) != 0 || !::mkdtemp(folder))
+        GTEST_SKIP() << "/dev/shm can't be written here";
+    const std::string shm = folder;
+    WriteFile(shm + "/in.uue", kText);
+    WriteFile(shm + "/f", "data");
+    TempDir dir;
+    const auto decoded = Shell(dir, "$CLI decode " + shm + "/in.uue 2>&1");
+    const auto encoded =
+        Shell(dir, "$CLI encode --part-size 1 " + shm + "/f 2>&1 && rm " + shm + "/f");
+    const auto joined = Shell(dir, "$CLI decode-multipart " + shm + "/f01.uue 2>&1");
+    const std::string from_text = ReadFile(shm + "/out.bin");
+    const std::string from_part = ReadFile(shm + "/f");
+    std::filesystem::remove_all(shm);
+    EXPECT_EQ(0, decoded.status) << decoded.out;
+    EXPECT_EQ("abc", from_text);
+    EXPECT_EQ(0, encoded.status) << encoded.out;
+    EXPECT_EQ(0, joined.status) << joined.out;
+    EXPECT_EQ("data", from_part);
+}
+
 TEST(Cli, TheTarRoundTripThroughPipes) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);
