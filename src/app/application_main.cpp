@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/tavrel_app.h"
+#include "platform/display.h"
 #include "tavrel_version.h"
 
 namespace {
@@ -41,6 +42,13 @@ bool AsksForTextOnly(int argc, char** argv) {
     return false;
 }
 
+// The parser's error quotes the option as typed, which may hold bytes that drive a terminal:
+// shown escaped, as every name is.
+void ReportUsageError(const QString& text) {
+    std::fprintf(stderr, "tavrel: %s\n",
+                 tavrel::platform::EscapeControlChars(text.toStdString()).c_str());
+}
+
 }  // namespace
 
 int RunTavrel(int argc, char** argv) {
@@ -49,6 +57,10 @@ int RunTavrel(int argc, char** argv) {
     DescribeCommandLine(parser);
     if (AsksForTextOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
+        if (!parser.parse(QCoreApplication::arguments())) {
+            ReportUsageError(parser.errorText());
+            return 1;
+        }
         parser.process(core);  // prints the help or the version and ends the program
         return 0;
     }
@@ -56,6 +68,10 @@ int RunTavrel(int argc, char** argv) {
     QApplication application(argc, argv);
     // Qt's own options (-platform, -style, ...) are gone from the arguments by now; an
     // unknown option is reported and ends the program before a window opens.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        ReportUsageError(parser.errorText());
+        return 1;
+    }
     parser.process(application);
     QString error;
     const std::optional<StartRequest> request = ReadStartRequest(parser, error);

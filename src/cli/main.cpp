@@ -11,6 +11,7 @@
 #include "cli/cli_commands.h"
 #include "cli/part_size.h"
 #include "cli/stop_signals.h"
+#include "platform/display.h"
 #include "platform/paths.h"
 #include "platform/standard_descriptors.h"
 #include "runs/natural_order.h"
@@ -20,10 +21,12 @@ namespace {
 
 using namespace tavrel::cli;
 
-// Every error's first line starts with the program's name; CLI11's own texts follow it.
+// Every error's first line starts with the program's name; CLI11's own texts follow it. The
+// text quotes arguments as typed (a file name given by a glob may hold escape sequences), so it
+// is shown escaped, as every name is.
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "tavrel-cli: %s\nRun 'tavrel-cli --help' for the commands and options.\n",
-                 text.c_str());
+                 tavrel::platform::EscapeControlChars(text).c_str());
     return kExitUsage;
 }
 

@@ -14,6 +14,9 @@ namespace tavrel::platform {
 //   and 0x7F as a backslash and three octal digits ("\033" for ESC, "\177" for DEL);
 //   the C1 control characters U+0080-U+009F, which some terminals obey as ESC sequences,
 //   byte by byte in octal ("\302\233" for U+009B);
+//   a byte of 0x80-0x9F that is not part of a well-formed UTF-8 character, which a terminal
+//   reading bytes as they come obeys as a C1 control (0x9B opens a control sequence as
+//   ESC [ does), in octal ("\233");
 //   a backslash itself as "\\".
 // Every other byte stays as it is, so UTF-8 names read as they are. Escaping the backslash
 // keeps the shown form unambiguous: no name can be shown as another name's escaped form, so

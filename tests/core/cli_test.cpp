@@ -665,6 +665,31 @@ TEST(Cli, NamesAreShownWithTheirControlCharactersEscaped) {
     WriteFile(dir / "x\033[2J", "data");
     const CliResult missing = Cli(dir, "decode 'gone\033[2J'");
     EXPECT_EQ("tavrel-cli: gone\\033[2J: No such file or directory\n", missing.err);
+    // The 8-bit control sequence introducer, a byte of no UTF-8 character.
+    WriteFile(dir / "csi.uue", testing::ReferenceText("a\x9b"
+                                                      "2Jb",
+                                                      "abc"));
+    const CliResult csi = Cli(dir, "decode csi.uue");
+    EXPECT_EQ("Decoding csi.uue\nCreated file :a\\2332Jb\n", csi.out);
+    EXPECT_EQ("abc", ReadFile(dir / "a\x9b"
+                                    "2Jb"));
+}
+
+// Usage errors quote the arguments as typed (a name from a glob, an option mistyped): shown
+// escaped too, whichever part of the parsing finds them.
+TEST(Cli, UsageErrorsShowTheArgumentsEscaped) {
+    TempDir dir;
+    for (const char* args :
+         {"decode '--\033]0;owned\007'", "encode --part-size '\2332J' f", "decode f '--\2332J'"}) {
+        const CliResult got = Cli(dir, args);
+        EXPECT_EQ(2, got.status) << args;
+        EXPECT_EQ(0u, got.err.find("tavrel-cli: ")) << args << ": " << got.err;
+        for (unsigned char c : got.err) {
+            EXPECT_FALSE(c == 0x1B || c == 0x07 || c == 0x9B) << args << ": " << got.err;
+        }
+    }
+    EXPECT_NE(std::string::npos,
+              Cli(dir, "decode '--\033]0;owned\007'").err.find("\\033]0;owned\\a"));
 }
 
 }  // namespace

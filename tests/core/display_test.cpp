@@ -47,7 +47,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b",
                                 "a\xc2\xa0"
                                 "b"},
-                      EscapeRow{"lone bytes kept", "\xc2\xff\x9b", "\xc2\xff\x9b"},
+                      EscapeRow{"bytes of no character kept, but a C1 byte",
+                                "\xc2\xff\xa0\x9b"
+                                "2J",
+                                "\xc2\xff\xa0\\2332J"},
+                      EscapeRow{"8-bit CSI and other C1 bytes",
+                                "a\x9b"
+                                "2J\x80\x9f",
+                                "a\\2332J\\200\\237"},
+                      EscapeRow{"cut, overlong and surrogate sequences",
+                                "\xe2\x82|\xe0\x80\x80|\xed\xa0\x80|\xf4\x90\x80\x80",
+                                "\xe2\\202|\xe0\\200\\200|\xed\xa0\\200|"
+                                "\xf4\\220\\200\\200"},
+                      EscapeRow{"continuation bytes of whole characters kept",
+                                "\xdb\x9b\xe2\x82\xac\xf0\x9f\x98\x80",
+                                "\xdb\x9b\xe2\x82\xac\xf0\x9f\x98\x80"},
                       EscapeRow{"empty", "", ""}));
 
 TEST(Escape, NoControlByteSurvivesAndNoTwoNamesLookAlike) {
@@ -65,6 +79,13 @@ TEST(Escape, NoControlByteSurvivesAndNoTwoNamesLookAlike) {
                 const auto lead = static_cast<unsigned char>(shown[i]);
                 const auto next = static_cast<unsigned char>(shown[i + 1]);
                 ASSERT_FALSE(lead == 0xC2 && next >= 0x80 && next <= 0x9F) << a << " " << b;
+            }
+            // A byte of 0x80-0x9F is shown only as part of a two-byte character.
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(shown[i]);
+                if (byte < 0x80 || byte > 0x9F) continue;
+                const auto lead = i > 0 ? static_cast<unsigned char>(shown[i - 1]) : 0;
+                ASSERT_TRUE(lead >= 0xC3 && lead <= 0xDF) << a << " " << b;
             }
             ASSERT_TRUE(seen.insert(shown).second) << a << " " << b;
         }
