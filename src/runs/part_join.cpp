@@ -14,6 +14,12 @@ std::optional<RunError> PartsSource::Add(const std::string& path) {
         return RunError{FileAction::kOpen, *error};
     }
     Add(std::move(file));
+    Part& part = m_parts.back();
+    if (part.sized) {
+        // Closed until reading reaches it: its size and identity are known.
+        (void)part.file->Close();
+        part.file.reset();
+    }
     return std::nullopt;
 }
 
@@ -22,20 +28,37 @@ void PartsSource::Add(std::unique_ptr<platform::File> file) {
     struct stat st {};
     part.sized = ::fstat(file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
     part.size = file->Size();
+    part.path = file->Path();
+    part.identity = file->Identity();
     part.file = std::move(file);
     m_size += part.size;
     m_parts.push_back(std::move(part));
+}
+
+std::optional<platform::FileError> PartsSource::Reopen(Part& part) {
+    auto file = std::make_unique<platform::File>();
+    if (auto error = platform::File::OpenRead(part.path, *file)) return error;
+    if (file->Identity() != part.identity) {
+        return platform::FileError{part.path, 0,
+                                   "it was replaced by another file while the join was read"};
+    }
+    part.file = std::move(file);
+    return std::nullopt;
 }
 
 std::size_t PartsSource::Read(void* buffer, std::size_t size,
                               std::optional<platform::FileError>& error) {
     while (m_current < m_parts.size()) {
         Part& part = m_parts[m_current];
+        if (!part.file) {
+            error = Reopen(part);
+            if (error) return 0;
+        }
         const std::size_t got = part.file->Read(buffer, size, error);
         if (error) return 0;
         part.read += got;
         if (part.sized && part.read > part.size) {
-            error = platform::FileError{part.file->Path(), 0, "it became longer while it was read"};
+            error = platform::FileError{part.path, 0, "it became longer while it was read"};
             return 0;
         }
         if (got > 0) {
@@ -45,11 +68,11 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
         if (part.sized && part.read < part.size) {
             // Another program cut the part short while it was read: the join would miss the
             // lines that were cut, and its decode would look complete.
-            error =
-                platform::FileError{part.file->Path(), 0, "it became shorter while it was read"};
+            error = platform::FileError{part.path, 0, "it became shorter while it was read"};
             return 0;
         }
         (void)part.file->Close();
+        part.file.reset();
         if (++m_current < m_parts.size()) m_parts[m_current].start = m_handedOut;
     }
     return 0;
@@ -58,7 +81,7 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
 std::vector<platform::FileIdentity> PartsSource::Identities() const {
     std::vector<platform::FileIdentity> identities;
     for (const Part& part : m_parts) {
-        if (auto identity = part.file->Identity()) identities.push_back(*identity);
+        if (part.identity) identities.push_back(*part.identity);
     }
     return identities;
 }
@@ -66,12 +89,12 @@ std::vector<platform::FileIdentity> PartsSource::Identities() const {
 std::optional<RunError> PartsSource::RepeatedPart() const {
     std::vector<std::pair<platform::FileIdentity, std::size_t>> seen;
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
-        const std::optional<platform::FileIdentity> identity = m_parts[i].file->Identity();
+        const std::optional<platform::FileIdentity>& identity = m_parts[i].identity;
         if (!identity) continue;
         for (const auto& [earlier_identity, earlier] : seen) {
             if (earlier_identity != *identity) continue;
-            const std::string& path = m_parts[i].file->Path();
-            const std::string& earlier_path = m_parts[earlier].file->Path();
+            const std::string& path = m_parts[i].path;
+            const std::string& earlier_path = m_parts[earlier].path;
             const std::string reason =
                 path == earlier_path
                     ? "is given twice; each part is read once"
@@ -84,7 +107,7 @@ std::optional<RunError> PartsSource::RepeatedPart() const {
 }
 
 std::string PartsSource::PartName(std::size_t part) const {
-    return platform::FileNameOf(m_parts[part].file->Path());
+    return platform::FileNameOf(m_parts[part].path);
 }
 
 std::size_t PartsSource::PartAt(std::uint64_t offset) const {

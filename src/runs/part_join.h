@@ -17,18 +17,22 @@ namespace tavrel {
 
 class PartsSource final : public platform::ByteSource {
   public:
-    // Opens the part at `path` as the next one. On failure the error; the join must then not
-    // be decoded.
+    // Takes the part at `path` as the next one: opened to see that it can be read and what it
+    // is, and, when it is a regular file, closed again until reading reaches it, so that a join
+    // of any number of parts holds one open file at a time. On failure the error; the join must
+    // then not be decoded.
     std::optional<RunError> Add(const std::string& path);
-    // The same for a part that is already open and not yet read.
+    // The same for a part that is already open and not yet read; it stays open.
     void Add(std::unique_ptr<platform::File> part);
 
-    // Reads on through the parts in order. A part that ends before, or runs past, the size it
-    // had when it was opened changed under the join: that is a read error naming the part.
+    // Reads on through the parts in order, opening each as it is reached. A part that ends
+    // before, or runs past, the size it had when it was added changed under the join, and one
+    // whose name leads to another file by then was replaced: that is a read error naming the
+    // part.
     std::size_t Read(void* buffer, std::size_t size,
                      std::optional<platform::FileError>& error) override;
 
-    // The bytes of all parts, as they were when opened.
+    // The bytes of all parts, as they were when added.
     std::uint64_t Size() const { return m_size; }
     // The parts' identities, which a decode of the join must never replace.
     std::vector<platform::FileIdentity> Identities() const;
@@ -41,7 +45,7 @@ class PartsSource final : public platform::ByteSource {
     std::size_t PartCount() const { return m_parts.size(); }
     // A part's identity (none where it can't be read, as for some pipes).
     std::optional<platform::FileIdentity> PartIdentity(std::size_t part) const {
-        return m_parts[part].file->Identity();
+        return m_parts[part].identity;
     }
     // The name the log gives the part: its file name.
     std::string PartName(std::size_t part) const;
@@ -54,12 +58,17 @@ class PartsSource final : public platform::ByteSource {
 
   private:
     struct Part {
-        std::unique_ptr<platform::File> file;
+        std::string path;
+        std::optional<platform::FileIdentity> identity;
+        std::unique_ptr<platform::File> file;  // open while read, and for a part not regular
         std::uint64_t size = 0;
         std::uint64_t read = 0;
         std::uint64_t start = 0;  // in the joined text, once reading has reached the part
         bool sized = false;       // a regular file, whose size is known (a pipe's is not)
     };
+    // Opens a regular part that was closed after it was added, as the file it was then.
+    std::optional<platform::FileError> Reopen(Part& part);
+
     std::vector<Part> m_parts;
     std::size_t m_current = 0;
     std::uint64_t m_size = 0;

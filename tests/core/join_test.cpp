@@ -2,6 +2,7 @@
 // read as one text, a part given twice refused, the join's warnings, and the bytes, which are
 // always those of the parts' concatenation decoded as one text.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,6 +302,13 @@ TEST_F(JoinSet, APartThatChangesSizeWhileReadStopsTheJoinAndNothingIsCreated) {
                  << "M" << std::string(60, 'A') << "\n";
          },
          "it became longer while it was read"},
+        // Another file under the part's name: the part given is the one read, or none.
+        {"replaced",
+         [](const std::string& path) {
+             WriteFile(path + ".new", ReadFile(path));
+             ::rename((path + ".new").c_str(), path.c_str());
+         },
+         "it was replaced by another file while the join was read"},
     };
     for (const Row& row : rows) {
         for (const RunOptions& run : {RunOptions{}, RunOptions{1, 7}}) {
@@ -345,6 +353,36 @@ TEST(Join, ASetJoinedInOrderGivesNoWarning) {
             }
         }
     }
+}
+
+// A join holds one part open at a time: a set of ten thousand parts joins where the process
+// may have 64 files open, and a part given twice among them is still refused before any is read.
+TEST(Join, TenThousandPartsJoinUnderALowFileLimit) {
+    TempDir dir;
+    const std::string data = RandomBytes((10000 * 16 - 1) * 45, 17);  // 16 lines a part
+    const std::vector<std::string> parts = EncodeParts(dir, data, 1);
+    ASSERT_EQ(10000u, parts.size());
+    std::vector<std::string> twice = parts;
+    twice.push_back(parts[4321]);
+
+    rlimit old_limit{};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old_limit));
+    rlimit low = old_limit;
+    low.rlim_cur = 64;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+    const Joined got = Join(dir, parts);
+    bool read_started = false;
+    const Joined refused = Join(dir, twice, {}, [&] { read_started = true; });
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &old_limit));
+
+    EXPECT_TRUE(got.errors.empty()) << got.errors.front();
+    EXPECT_TRUE(got.complete);
+    EXPECT_TRUE(got.warnings.empty()) << got.warnings.front();
+    EXPECT_TRUE(got.outputs == (std::map<std::string, std::string>{{"photo.jpg", data}}));
+    EXPECT_FALSE(refused.complete);
+    EXPECT_FALSE(read_started);
+    ASSERT_EQ(1u, refused.errors.size());
+    EXPECT_NE(std::string::npos, refused.errors[0].find("is given twice")) << refused.errors[0];
 }
 
 // Whenever the checks see their sign, before the end line or after it, or only once every
