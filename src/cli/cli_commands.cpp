@@ -6,6 +6,8 @@
 
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "runs/decode_run.h"
+#include "runs/encode_run.h"
 #include "runs/file_jobs.h"
 
 namespace tavrel::cli {
@@ -17,9 +19,10 @@ class TerminalHost final : public JobHost {
     explicit TerminalHost(Terminal& terminal) : m_terminal(terminal) {}
 
     std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override {
-        return m_terminal.StartRun(
-            kind == RunKind::kDecode ? texts::kDecodingCaption : texts::kEncodingCaption,
-            input_bytes, &cli::StopRequested);
+        const bool decode = kind == RunKind::kDecode;
+        return m_terminal.StartRun(decode ? texts::kDecodingCaption : texts::kEncodingCaption,
+                                   input_bytes, decode ? kDecodeBytesPerStep : kEncodeBytesPerStep,
+                                   &cli::StopRequested);
     }
 
     void ShowError(const RunError& error) override {

@@ -41,10 +41,12 @@ std::string Duration(double seconds) {
 // input's bytes that they stand for.
 class Terminal::LineProgress final : public Progress {
   public:
-    LineProgress(Terminal& terminal, const char* label, std::uint64_t bytes, bool (*stop)())
+    LineProgress(Terminal& terminal, const char* label, std::uint64_t bytes,
+                 std::uint64_t bytes_per_step, bool (*stop)())
         : m_terminal(terminal),
           m_label(label),
           m_bytes(bytes),
+          m_bytesPerStep(bytes_per_step),
           m_stop(stop),
           m_start(std::chrono::steady_clock::now()) {}
     ~LineProgress() override { m_terminal.ClearLine(); }
@@ -56,6 +58,7 @@ class Terminal::LineProgress final : public Progress {
     }
     void StepIt(std::int64_t steps) override {
         m_position += steps;
+        m_stepped += steps;
         Draw(false);
     }
     void SetPos(std::int64_t position) override {
@@ -70,11 +73,21 @@ class Terminal::LineProgress final : public Progress {
         const auto now = std::chrono::steady_clock::now();
         if (!force && now - m_lastDraw < kRedrawInterval) return;
         m_lastDraw = now;
+        const double seconds = std::chrono::duration<double>(now - m_start).count();
+        if (m_bytes == 0) {
+            // The input's size is unknown (a pipe): no share of a whole can be told, only what
+            // was read so far and how fast.
+            const double done =
+                static_cast<double>(m_stepped) * static_cast<double>(m_bytesPerStep);
+            std::string text = std::string(m_label) + " " + Amount(done);
+            if (seconds > 0.2 && done > 0) text += "  " + Amount(done / seconds) + "/s";
+            m_terminal.Draw(text);
+            return;
+        }
         const int percent = ProgressPercent(m_lower, m_upper, m_position);
         std::string text = std::string(m_label) + " " + std::to_string(percent) + "%";
-        if (m_bytes > 0) {
+        {
             const double done = m_bytes * (percent / 100.0);
-            const double seconds = std::chrono::duration<double>(now - m_start).count();
             text += "  " + Amount(done) + " of " + Amount(static_cast<double>(m_bytes));
             if (seconds > 0.2 && done > 0) {
                 const double rate = done / seconds;
@@ -90,10 +103,12 @@ class Terminal::LineProgress final : public Progress {
     Terminal& m_terminal;
     const char* m_label;
     std::uint64_t m_bytes;
+    std::uint64_t m_bytesPerStep;
     bool (*m_stop)();
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastDraw{};
     std::int64_t m_lower = 0, m_upper = 100, m_position = 0;
+    std::int64_t m_stepped = 0;  // the steps taken, whatever SetPos did
 };
 
 Terminal::Terminal(std::FILE* log, bool progress) : m_log(log), m_progress(progress) {}
@@ -130,8 +145,8 @@ void Terminal::Error(const std::string& text) {
 }
 
 std::unique_ptr<Progress> Terminal::StartRun(const char* label, std::uint64_t input_bytes,
-                                             bool (*stop)()) {
-    return std::make_unique<LineProgress>(*this, label, input_bytes, stop);
+                                             std::uint64_t bytes_per_step, bool (*stop)()) {
+    return std::make_unique<LineProgress>(*this, label, input_bytes, bytes_per_step, stop);
 }
 
 }  // namespace tavrel::cli

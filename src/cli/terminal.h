@@ -1,6 +1,7 @@
 // What tavrel-cli shows on a terminal: the log lines (on standard output, or on standard
 // error when standard output carries data), and a progress line on standard error with the
-// percentage, the bytes done, the rate and the time left, redrawn a few times a second and
+// percentage, the bytes done, the rate and the time left (for an input of unknown size, the
+// bytes done and the rate alone), redrawn a few times a second and
 // cleared before any log line is printed.
 #pragma once
 
@@ -25,10 +26,11 @@ class Terminal final : public LogSink {
     // A failure the user must see, as "tavrel-cli: TEXT", on standard error.
     void Error(const std::string& text);
 
-    // A progress for one run over `input_bytes` (0 when unknown); it reports Cancel once
-    // `stop` says so.
+    // A progress for one run over `input_bytes` (0 when unknown), whose steps each stand for
+    // `bytes_per_step` bytes of input; it reports Cancel once `stop` says so. While the size is
+    // unknown the line shows the bytes done and the rate, with no percentage.
     std::unique_ptr<Progress> StartRun(const char* label, std::uint64_t input_bytes,
-                                       bool (*stop)());
+                                       std::uint64_t bytes_per_step, bool (*stop)());
 
     // Whether writing a log line failed; `write_errno` is the system's reason.
     bool WriteFailed() const { return m_writeErrno != 0; }

@@ -497,6 +497,28 @@ TEST(Cli, PipesBothWaysAndNamedOutputs) {
     }
 }
 
+// Standard input of unknown size: the progress line tells the bytes read and the rate while
+// input still arrives, never a share of a whole it can't know. A file's size is known, so its
+// line shows the percentage.
+TEST(Cli, TheProgressOfAnInputOfUnknownSizeHasNoPercentage) {
+    TempDir dir;
+    WriteFile(dir / "big", RandomBytes(1 << 20, 5));
+    const auto piped = Shell(dir,
+                             "(cat big; sleep 0.6; cat big) | $CLI encode --progress --name big "
+                             "-o - 2>err >/dev/null");
+    EXPECT_EQ(0, piped.status);
+    const std::string err = ReadFile(dir / "err");
+    EXPECT_EQ(std::string::npos, err.find('%')) << ::testing::PrintToString(err);
+    EXPECT_NE(std::string::npos, err.find("Encoding ")) << ::testing::PrintToString(err);
+    EXPECT_NE(std::string::npos, err.find(" MiB")) << ::testing::PrintToString(err);
+    EXPECT_NE(std::string::npos, err.find("/s")) << ::testing::PrintToString(err);
+
+    const auto file = Shell(dir, "$CLI encode --progress -o - big 2>err >/dev/null");
+    EXPECT_EQ(0, file.status);
+    EXPECT_NE(std::string::npos, ReadFile(dir / "err").find("Encoding 100%  1.0 MiB of 1.0 MiB"))
+        << ::testing::PrintToString(ReadFile(dir / "err"));
+}
+
 // Standard output that is one of the inputs (appended to, or opened for reading and writing)
 // is refused as a named output over an input is: the run would read its own output back
 // without end, or write over what it has yet to read.
