@@ -176,6 +176,21 @@ bool RefusedAccess(int code) {
     return code == EACCES || code == EPERM;
 }
 
+// A handle on the folder itself, for the calls that work inside it. Opened by path only, so
+// that a folder the user may write and search but not list (a drop box, mode 0300) takes
+// outputs as it should.
+int OpenFolder(const std::string& folder) {
+    return ::open(DirOrDot(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The failure to make a new file in `folder`: where the folder refuses it (its permissions, a
+// read-only file system), it names the folder, since no file in it is at fault; otherwise
+// the output `path`.
+FileError NewFileError(const std::string& folder, const std::string& path, int code) {
+    if (RefusedAccess(code) || code == EROFS) return ErrorFromErrno(DirOrDot(folder), code);
+    return ErrorFromErrno(path, code);
+}
+
 }  // namespace
 
 mode_t ProcessUmask() {
@@ -273,7 +288,7 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
     out.m_folder = folder;
     out.m_name = name;
     out.m_protect = protect;
-    out.m_dirFd = ::open(DirOrDot(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    out.m_dirFd = OpenFolder(folder);
     if (out.m_dirFd < 0) {
         FileError error = ErrorFromErrno(out.m_path, errno);
         out.Discard();
@@ -288,7 +303,7 @@ std::optional<FileError> OutputFile::Create(const std::string& folder, const std
     out.m_fd = OpenScratch(out.m_dirFd, true, out.m_tempName, error);
     if (out.m_fd < 0) {
         out.Discard();
-        return ErrorFromErrno(out.m_path, error);
+        return NewFileError(folder, out.m_path, error);
     }
     // Set on the open file, so it holds whichever way the file gets its name. A file system
     // that keeps no modes refuses or ignores it; the file then has what it was made with.
@@ -434,7 +449,7 @@ std::optional<FileError> OutputFile::Park() {
 // Opens the folder of a parked output again; refused when its path now leads elsewhere.
 std::optional<FileError> OutputFile::Unpark() {
     if (!m_parked) return std::nullopt;
-    m_dirFd = ::open(DirOrDot(m_folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_dirFd = OpenFolder(m_folder);
     if (m_dirFd < 0) return ErrorFromErrno(m_path, errno);
     struct stat st {};
     const bool same =
@@ -460,14 +475,14 @@ void OutputFile::Discard() {
 
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out) {
     const std::string shown = JoinPath(folder, "(temporary file)");
-    const int dir_fd = ::open(DirOrDot(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir_fd = OpenFolder(folder);
     if (dir_fd < 0) return ErrorFromErrno(DirOrDot(folder), errno);
     std::string temp_name;
     int error = 0;
     const int fd = OpenScratch(dir_fd, false, temp_name, error);
     if (fd >= 0 && !temp_name.empty()) ::unlinkat(dir_fd, temp_name.c_str(), 0);
     ::close(dir_fd);
-    if (fd < 0) return ErrorFromErrno(DirOrDot(folder), error);
+    if (fd < 0) return NewFileError(folder, DirOrDot(folder), error);
     out = File::FromDescriptor(fd, shown, true);
     return std::nullopt;
 }

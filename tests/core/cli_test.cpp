@@ -265,14 +265,65 @@ TEST(Cli, TheJoinWorksFromAReadOnlyFolderAndWritesOnlyItsOutput) {
     // Beside the first part, the output can't be created, and nothing else happens.
     const auto beside = testing::RunCommand(run + parts.substr(1) + " 2>&1");
     EXPECT_EQ(1, beside.status);
-    EXPECT_NE(std::string::npos,
-              beside.out.find("tavrel-cli: parts/photo.jpg: Permission denied\n"))
+    EXPECT_NE(std::string::npos, beside.out.find("tavrel-cli: parts: Permission denied\n"))
         << beside.out;
 
     std::string after;
     for (const std::string& name : listed) after += ReadFile(dir / ("parts/" + name));
     EXPECT_EQ(before, after);
     EXPECT_EQ(listed, listing());
+}
+
+// A folder the user may write and search but not list (a drop box, mode 0300) takes outputs;
+// a folder the user may not write refuses them, and the message names the folder, not a file
+// in it that the user could write.
+TEST(Cli, ADropBoxTakesOutputsAndAClosedFolderIsNamed) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // for a command run as another user, below
+    const bool root = ::geteuid() == 0;
+    for (const char* folder : {"box", "ro"}) ASSERT_EQ(0, ::mkdir((dir / folder).c_str(), 0700));
+    WriteFile(dir / "in.uue", kText);
+    WriteFile(dir / "f", "data");
+    WriteFile(dir / "box/in.uue", kText);
+    WriteFile(dir / "ro/out.bin", "the user's, writable");
+    if (root) {
+        for (const char* path : {"box", "box/in.uue", "ro", "ro/out.bin"})
+            ASSERT_EQ(0, ::chown((dir / path).c_str(), 65534, 65534));
+    }
+    ASSERT_EQ(0, ::chmod((dir / "box").c_str(), 0300));
+    ASSERT_EQ(0, ::chmod((dir / "ro").c_str(), 0500));
+    // Root writes into any folder, so the commands run as an ordinary user then.
+    const std::string as_user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Row {
+        std::string args;
+        int status;
+        std::string err;
+    };
+    for (const Row& row : {
+             Row{"decode --output-dir box in.uue", 0, ""},
+             Row{"encode -o box/named.uue f", 0, ""},
+             Row{"decode box/in.uue", 0, ""},
+             Row{"decode --output-dir ro in.uue", 1, "tavrel-cli: ro: Permission denied\n"},
+             Row{"encode -o ro/out.bin f", 1, "tavrel-cli: ro: Permission denied\n"},
+         }) {
+        const auto got =
+            testing::RunCommand("cd " + ShellQuote(dir.path()) + " && " + as_user +
+                                ShellQuote(TAVREL_CLI_PATH) + " " + row.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(row.status, got.status) << row.args << ": " << got.out;
+        EXPECT_EQ(row.err, got.out) << row.args;
+    }
+    ::chmod((dir / "box").c_str(), 0700);
+    ::chmod((dir / "ro").c_str(), 0700);
+    EXPECT_EQ("abc", ReadFile(dir / "box/out.bin"));
+    EXPECT_EQ(testing::ReferenceText("f", "data"), ReadFile(dir / "box/named.uue"));
+    EXPECT_EQ((std::vector<std::string>{"in.uue", "named.uue", "out.bin"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "box"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }());
+    EXPECT_EQ("the user's, writable", ReadFile(dir / "ro/out.bin"));
 }
 
 TEST(Cli, UsageErrors) {
