@@ -27,7 +27,7 @@ void DescribeCommandLine(QCommandLineParser& parser) {
                        "the File menu; tavrel-cli runs them from a terminal."));
     parser.addHelpOption();
     parser.addVersionOption();
-    AddStartOptions(parser);  // --decode, --encode and the files
+    AddStartOptions(parser);  // --decode, --encode, --decode-multipart and the files
 }
 
 // True when the command line asks only for text (help or the version): that is answered

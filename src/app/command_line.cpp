@@ -5,6 +5,7 @@
 namespace {
 const QString kDecodeOption = QStringLiteral("decode");
 const QString kEncodeOption = QStringLiteral("encode");
+const QString kDecodeMultipartOption = QStringLiteral("decode-multipart");
 }  // namespace
 
 void AddStartOptions(QCommandLineParser& parser) {
@@ -14,24 +15,42 @@ void AddStartOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(
         kEncodeOption, QStringLiteral("Encode the FILEs once the window is up, as Encode does "
                                       "with files chosen in its chooser.")));
+    parser.addOption(QCommandLineOption(
+        kDecodeMultipartOption,
+        QStringLiteral("Open Decode Multipart's part order dialog with the FILEs once the window "
+                       "is up, as with parts chosen in its chooser; the parts put in order are "
+                       "joined and decoded.")));
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
-        QStringLiteral("With --decode or --encode, the files to work on. Otherwise a file to "
+        QStringLiteral("With --decode, --encode or --decode-multipart, the files to work on. "
+                       "Otherwise a file to "
                        "open as the log's document: nothing is read from it, and one that "
                        "can't be opened is reported and ends the start."),
         QStringLiteral("[FILE...]"));
 }
 
 std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, QString& error) {
-    const bool decode = parser.isSet(kDecodeOption);
-    const bool encode = parser.isSet(kEncodeOption);
-    if (decode && encode) {
-        error = QStringLiteral("--decode and --encode can't be given together");
-        return std::nullopt;
-    }
+    struct Choice {
+        const QString& option;
+        StartRequest::Command command;
+    };
+    const Choice choices[] = {
+        {kDecodeOption, StartRequest::Command::kDecode},
+        {kEncodeOption, StartRequest::Command::kEncode},
+        {kDecodeMultipartOption, StartRequest::Command::kDecodeMultipart},
+    };
     StartRequest request;
-    if (decode) request.command = StartRequest::Command::kDecode;
-    if (encode) request.command = StartRequest::Command::kEncode;
+    const QString* chosen = nullptr;
+    for (const Choice& choice : choices) {
+        if (!parser.isSet(choice.option)) continue;
+        if (chosen) {
+            error =
+                QStringLiteral("--%1 and --%2 can't be given together").arg(*chosen, choice.option);
+            return std::nullopt;
+        }
+        chosen = &choice.option;
+        request.command = choice.command;
+    }
     request.files = parser.positionalArguments();
     return request;
 }

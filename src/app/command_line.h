@@ -5,6 +5,9 @@
 //                                read from it; one that can't be opened ends the start)
 //   tavrel --decode FILE...      the window, then Decode on the files as if chosen in its
 //   tavrel --encode FILE...      chooser (Encode likewise); with no file, a plain start
+//   tavrel --decode-multipart FILE...
+//                                the window, then the part order dialog of Decode Multipart
+//                                with the files, as if chosen in its chooser
 #pragma once
 
 #include <QString>
@@ -14,16 +17,16 @@
 class QCommandLineParser;
 
 struct StartRequest {
-    enum class Command { kOpen, kDecode, kEncode };
+    enum class Command { kOpen, kDecode, kEncode, kDecodeMultipart };
     Command command = Command::kOpen;
-    // kOpen: the first, if any, is opened as the document. kDecode, kEncode: every file, in
-    // the order given.
+    // kOpen: the first, if any, is opened as the document. The others: every file, in the
+    // order given.
     QStringList files;
 };
 
-// Adds --decode, --encode and the FILE arguments to `parser`.
+// Adds --decode, --encode, --decode-multipart and the FILE arguments to `parser`.
 void AddStartOptions(QCommandLineParser& parser);
 
-// What a parsed command line asks for; nothing, and `error` set, when it asks for both
-// --decode and --encode.
+// What a parsed command line asks for; nothing, and `error` set, when it asks for more than
+// one of --decode, --encode and --decode-multipart.
 std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, QString& error);

@@ -74,13 +74,22 @@ bool CTavrelApp::Start(const StartRequest& request) {
     for (const QString& file : request.files)
         paths.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
     if (paths.empty()) return true;
-    const bool decode = request.command == StartRequest::Command::kDecode;
-    // The command runs from the event loop, so the window is drawn before its first panel.
-    QTimer::singleShot(0, m_frame.get(), [this, decode, paths] {
-        if (decode)
-            m_commands->DecodeFiles(paths);
-        else
-            m_commands->EncodeFiles(paths);
+    // The command runs from the event loop, so the window is drawn before its first panel or
+    // dialog.
+    QTimer::singleShot(0, m_frame.get(), [this, command = request.command, paths] {
+        switch (command) {
+            case StartRequest::Command::kDecode:
+                m_commands->DecodeFiles(paths);
+                break;
+            case StartRequest::Command::kEncode:
+                m_commands->EncodeFiles(paths);
+                break;
+            case StartRequest::Command::kDecodeMultipart:
+                m_commands->DecodeMultipartFiles(paths);
+                break;
+            case StartRequest::Command::kOpen:
+                break;
+        }
     });
     return true;
 }

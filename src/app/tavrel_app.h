@@ -28,8 +28,9 @@ class CTavrelApp : public QObject {
     bool InitInstance(const QStringList& arguments);
 
     // Starts as the command line asks: InitInstance with a document file, or a plain start
-    // followed, once the window is up, by Decode or Encode on the files named (relative names
-    // taken from the current folder). False when start-up fails.
+    // followed, once the window is up, by Decode or Encode on the files named, or by Decode
+    // Multipart's part order dialog with them (relative names taken from the current folder).
+    // False when start-up fails.
     bool Start(const StartRequest& request);
 
     CTavrelDoc& Doc() { return m_doc; }

@@ -1,5 +1,6 @@
 #include "commands/file_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "commands/user_dialogs.h"
@@ -93,20 +94,30 @@ void FileCommands::OnEncodeMultipart() {
 }
 
 void FileCommands::OnDecodeMultipart() {
-    const std::vector<std::string> paths = m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir));
+    DecodeMultipartFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));
+}
+
+void FileCommands::DecodeMultipartFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
 
-    // A chooser returns files of one folder; the parts are ordered by their bare names.
+    // A chooser returns files of one folder; the parts are then ordered by their bare names.
+    // Files named on the command line may come from several folders, where two parts could
+    // have one name: those are listed by their full paths.
     const std::string folder = platform::FolderOf(paths.front());
+    const bool one_folder = std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return platform::FolderOf(path) == folder;
+    });
     std::vector<std::string> names;
     names.reserve(paths.size());
-    for (const std::string& path : paths) names.push_back(platform::FileNameOf(path));
+    for (const std::string& path : paths)
+        names.push_back(one_folder ? platform::FileNameOf(path) : path);
 
     const std::optional<std::vector<std::string>> ordered = m_dialogs.OrderParts(names);
     if (!ordered || ordered->empty()) return;
     std::vector<std::string> parts;
     parts.reserve(ordered->size());
-    for (const std::string& name : *ordered) parts.push_back(platform::JoinPath(folder, name));
+    for (const std::string& name : *ordered)
+        parts.push_back(one_folder ? platform::JoinPath(folder, name) : name);
     m_jobs.DecodeParts(parts);
 }
 

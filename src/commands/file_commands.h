@@ -28,6 +28,10 @@ class FileCommands {
     // or Encode does the files chosen in its chooser.
     void DecodeFiles(const std::vector<std::string>& paths);
     void EncodeFiles(const std::vector<std::string>& paths);
+    // Parts handed over without the chooser: the part order dialog opens with them, and the
+    // parts put in order are joined, as Decode Multipart does with the files chosen. Parts of
+    // one folder are listed by their names, parts of several folders by their full paths.
+    void DecodeMultipartFiles(const std::vector<std::string>& paths);
 
     // Files dropped on the window, in the order dropped: one that holds a begin line in its
     // first 64 KiB is decoded, any other file encoded, each as Decode or Encode would; a

@@ -1,5 +1,6 @@
 // The window's command line: --decode and --encode run their command on the files named once
-// the window is up; a bare file is opened as the document, as before.
+// the window is up, --decode-multipart opens the part order dialog with them; a bare file is
+// opened as the document, as before.
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
@@ -24,6 +27,7 @@ struct ParseRow {
     QStringList arguments;           // after the program's name
     std::optional<Command> command;  // nothing: refused
     QStringList files;
+    std::string refusal = {};  // the two options the refusal names
 };
 
 TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
@@ -33,11 +37,23 @@ TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
         {{"--decode", "a.uue", "b.uue"}, Command::kDecode, {"a.uue", "b.uue"}},
         {{"a.uue", "--decode", "b.uue"}, Command::kDecode, {"a.uue", "b.uue"}},
         {{"--encode", "photo.jpg"}, Command::kEncode, {"photo.jpg"}},
+        {{"--decode-multipart", "p2.uue", "p1.uue"},
+         Command::kDecodeMultipart,
+         {"p2.uue", "p1.uue"}},
+        {{"--decode-multipart"}, Command::kDecodeMultipart, {}},
         // What the desktop entry gives when it is started without files.
         {{"--decode"}, Command::kDecode, {}},
         {{"--", "--decode"}, Command::kOpen, {"--decode"}},
         {{"--decode", "--", "--encode"}, Command::kDecode, {"--encode"}},
-        {{"--decode", "--encode", "x"}, std::nullopt, {}},
+        {{"--decode", "--encode", "x"}, std::nullopt, {}, "--decode and --encode"},
+        {{"--encode", "--decode-multipart", "x"},
+         std::nullopt,
+         {},
+         "--encode and --decode-multipart"},
+        {{"--decode-multipart", "--decode", "x"},
+         std::nullopt,
+         {},
+         "--decode and --decode-multipart"},
     };
     for (const ParseRow& row : rows) {
         SCOPED_TRACE(row.arguments.join(' ').toStdString());
@@ -49,7 +65,7 @@ TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
         const std::optional<StartRequest> request = ReadStartRequest(parser, error);
         ASSERT_EQ(request.has_value(), row.command.has_value());
         if (!request) {
-            EXPECT_EQ(error, "--decode and --encode can't be given together");
+            EXPECT_EQ(error.toStdString(), row.refusal + " can't be given together");
             continue;
         }
         EXPECT_EQ(request->command, *row.command);
@@ -135,6 +151,69 @@ TEST_F(StartCommand, WithoutFilesTheStartIsPlainAndABareFileIsTheDocument) {
     EXPECT_EQ(other.Doc().LineCount(), 0);
     EXPECT_EQ(other.Doc().m_decodeDir, "");
     EXPECT_FALSE(gui_support::Exists(folder / "c.bin"));
+}
+
+// The parts named are offered in the part order dialog, as the chooser's would be: by their
+// names when they share a folder (a relative name taken from the current folder), by their
+// full paths when they don't. The parts put in order are joined.
+TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem) {
+    const std::string original = gui_support::SampleBytes(2000);
+    WriteFile(scratch / "photo.jpg", original);
+    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.Path(), 1);
+    ASSERT_EQ(parts.size(), 3u);
+    // The user puts the parts in the order of their numbers.
+    dialogs.orderParts = [](const std::vector<std::string>& names) {
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.size() - 6) < b.substr(b.size() - 6);
+        });
+        return sorted;
+    };
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    const bool started =
+        app.Start({Command::kDecodeMultipart,
+                   {"photo03.uue", QString::fromStdString(parts[0]), "photo02.uue"}});
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(dialogs.orderShown.empty());  // nothing before the window is up
+
+    ASSERT_TRUE(LogHas(4));
+    ASSERT_EQ(dialogs.orderShown.size(), 1u);
+    EXPECT_EQ(dialogs.orderShown[0],
+              (std::vector<std::string>{"photo03.uue", "photo01.uue", "photo02.uue"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
+                                               "Decoding photo03.uue", "Created file :photo.jpg"}));
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);
+    EXPECT_TRUE(dialogs.choosersShown.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // Parts of two folders: told apart by their paths, and each read from its own folder.
+    gui_support::TempFolder other;
+    std::filesystem::rename(parts[1], other / "photo02.uue");
+    std::filesystem::remove(folder / "photo.jpg");
+    CTavrelApp second(&dialogs);
+    ASSERT_TRUE(second.Start(
+        {Command::kDecodeMultipart,
+         {QString::fromStdString(parts[2]), QString::fromStdString(other / "photo02.uue"),
+          QString::fromStdString(parts[0])}}));
+    ASSERT_TRUE(gui_support::Eventually([&] { return second.Doc().Lines().size() >= 4; }));
+    ASSERT_EQ(dialogs.orderShown.size(), 2u);
+    EXPECT_EQ(dialogs.orderShown[1],
+              (std::vector<std::string>{parts[2], other / "photo02.uue", parts[0]}));
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);
+}
+
+TEST_F(StartCommand, DecodeMultipartCancelledInTheOrderDialogDoesNothing) {
+    WriteFile(scratch / "photo.jpg", gui_support::SampleBytes(2000));
+    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.Path(), 1);
+    ASSERT_TRUE(app.Start({Command::kDecodeMultipart,
+                           {QString::fromStdString(parts[0]), QString::fromStdString(parts[1])}}));
+    ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.orderShown.empty(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_FALSE(gui_support::Exists(folder / "photo.jpg"));
+    EXPECT_TRUE(app.Frame()->isVisible());
 }
 
 }  // namespace

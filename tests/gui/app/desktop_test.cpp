@@ -132,6 +132,56 @@ TEST_F(Desktop, DecodeOnTheCommandLineDecodesInTheWindow) {
     EXPECT_EQ(x.App().state(), QProcess::Running);
 }
 
+// The value of `key` in `group` of the desktop entry that is installed with the window.
+QString EntryValue(const QString& group, const QString& key) {
+    const QStringList lines = QString::fromStdString(ReadFile(TAVREL_DESKTOP_ENTRY)).split('\n');
+    QString current;
+    for (const QString& line : lines) {
+        if (line.startsWith('[')) current = line.mid(1, line.size() - 2);
+        if (current == group && line.startsWith(key + '=')) return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+// As a desktop starts it from the entry's action for parts: the part order dialog comes up with
+// the files, and the parts put in order are joined. The entry's StartupWMClass names the
+// window's class, so a dock matches the window to the entry.
+TEST_F(Desktop, TheDesktopEntrysDecodeMultipartActionJoinsThePartsItIsGiven) {
+    const std::string original = gui_support::SampleBytes(2000);
+    gui_support::TempFolder source;
+    WriteFile(source / "photo.jpg", original);
+    const auto parts = gui_support::EncodeWithTavrel(source / "photo.jpg", files.Path(), 1);
+    ASSERT_EQ(parts.size(), 3u);
+
+    EXPECT_EQ(EntryValue("Desktop Entry", "Actions"), "encode;decode-multipart;");
+    EXPECT_EQ(EntryValue("Desktop Action encode", "Exec"), "tavrel --encode %F");
+    const QStringList exec = EntryValue("Desktop Action decode-multipart", "Exec").split(' ');
+    ASSERT_EQ(exec, (QStringList{"tavrel", "--decode-multipart", "%F"}));
+    StartTavrel({}, {exec[1], QString::fromStdString(parts[2]), QString::fromStdString(parts[0]),
+                     QString::fromStdString(parts[1])});
+
+    QProcess xprop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.Display());
+    xprop.setProcessEnvironment(env);
+    xprop.start("xprop", {"-id", window, "WM_CLASS"});
+    ASSERT_TRUE(xprop.waitForFinished(10000));
+    // WM_CLASS(STRING) = "instance", "class"
+    const QStringList wm_class = QString::fromUtf8(xprop.readAllStandardOutput()).split('"');
+    ASSERT_EQ(wm_class.size(), 5) << xprop.readAllStandardError().toStdString();
+    EXPECT_EQ(wm_class[3], EntryValue("Desktop Entry", "StartupWMClass"));
+
+    // Select files lists the parts in their natural order: two tabs from the left list reach
+    // ">>", which moves the first name on the left three times; Enter is OK.
+    const auto dialog = x.WaitForWindow("Select files");
+    ASSERT_TRUE(dialog) << "the part order dialog did not come up";
+    ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", *dialog}));
+    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Return"}));
+    ASSERT_TRUE(x.WaitForNoWindow("Select files"));
+    EXPECT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }))
+        << "the parts named on the command line were not joined";
+}
+
 TEST_F(Desktop, BothCommandsOnTheCommandLineAreRefusedWithoutAWindow) {
     QProcess tavrel;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
