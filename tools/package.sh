@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package of Tavrel and prints its path (build-pkg/package/tavrel_VERSION_ARCH.deb).
+# Builds the two Debian packages of Tavrel and prints their paths, one a line, the command
+# line's first:
+#   build-pkg/package/tavrel-cli_VERSION-1_ARCH.deb   tavrel-cli, its man page and completion
+#   build-pkg/package/tavrel_VERSION-1_ARCH.deb       the window and its desktop files
 #
 # A release build of the two programs in build-pkg/, with the hardening flags Debian builds
 # its own packages with, packed by `cpack -G DEB` (cmake/package.cmake): binaries stripped,
 # dependencies computed from them by dpkg-shlibdeps, documentation laid out as Debian wants
-# it (cmake/debian_layout.cmake). Everything but the path goes to standard error.
+# it (cmake/debian_layout.cmake). Everything but the paths goes to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup.sh
@@ -26,9 +29,14 @@ cmake --build "$build" --target tavrel tavrel-cli -- -j"$(nproc)" >&2
 rm -rf "$build/package"
 (cd "$build" && cpack -G DEB -B "$PWD/package") >&2
 shopt -s nullglob
-debs=("$build"/package/tavrel_*.deb)
-if [ ${#debs[@]} -ne 1 ]; then
-    echo "package.sh: cpack made ${#debs[@]} packages, not one" >&2
-    exit 1
-fi
-realpath "${debs[0]}"
+status=0
+for package in tavrel-cli tavrel; do
+    debs=("$build/package/${package}"_*.deb)
+    if [ ${#debs[@]} -ne 1 ]; then
+        echo "package.sh: cpack made ${#debs[@]} packages named ${package}_*.deb, not one" >&2
+        status=1
+        continue
+    fi
+    realpath "${debs[0]}"
+done
+exit $status
