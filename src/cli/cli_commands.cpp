@@ -28,6 +28,8 @@ class TerminalHost final : public JobHost {
     void ShowError(const RunError& error) override {
         // A reader that closed the pipe early ends the output quietly, as other tools do.
         if (error.file.code == EPIPE) return;
+        // A wait that the stop ended is the stop, which the exit status tells.
+        if (cli::StopRequested() && platform::StoppedWhileWaiting(error.file)) return;
         m_terminal.Error(error.file.Describe());
     }
 

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/file.h"
+
 namespace tavrel::cli {
 
 namespace {
@@ -9,10 +11,13 @@ volatile std::sig_atomic_t g_stop_signal = 0;
 
 extern "C" void OnStopSignal(int number) {
     g_stop_signal = number;
+    // A run waiting on a silent writer or a stalled reader stops waiting.
+    platform::WakeForStop();
 }
 }  // namespace
 
 void InstallStopSignals() {
+    platform::EnableStopWake();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

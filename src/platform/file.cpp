@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +44,56 @@ int TakeInjectedWriteFailure(std::size_t size) {
 }
 }  // namespace
 
+namespace {
+// The wake-up pipe's ends, once made (-1 before).
+std::atomic<int> g_wake_read{-1};
+std::atomic<int> g_wake_write{-1};
+
+// Waits until `fd` is ready for `events`. False when the stop was asked for and `fd` is not a
+// regular file (which never makes anyone wait); the read or write must then not be started.
+bool ReadyUnlessStopped(int fd, short events) {
+    const int wake = g_wake_read.load();
+    if (wake < 0) return true;
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return true;  // the read or write itself reports what is wrong
+        }
+        if ((fds[1].revents & POLLIN) == 0) return true;
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+}
+}  // namespace
+
+void EnableStopWake() {
+    if (g_wake_read.load() >= 0) return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_wake_write = ends[1];
+    g_wake_read = ends[0];
+}
+
+void WakeForStop() {
+    const int saved = errno;
+    const int wake = g_wake_write.load();
+    const char byte = 1;
+    if (wake >= 0) (void)!::write(wake, &byte, 1);  // the pipe stays readable from now on
+    errno = saved;
+}
+
+bool StoppedWhileWaiting(const FileError& error) {
+    return error.code == ECANCELED;
+}
+
 std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t size,
                                           const std::string& path) {
     if (const int injected = TakeInjectedWriteFailure(size)) return ErrorFromErrno(path, injected);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
+        // A write cut short by the stop's signal comes back here, and goes no further.
+        if (!ReadyUnlessStopped(fd, POLLOUT)) return ErrorFromErrno(path, ECANCELED);
         const ssize_t put = ::write(fd, bytes, size);
         if (put < 0) {
             if (errno == EINTR) continue;
@@ -133,6 +179,10 @@ File File::FromDescriptor(int fd, std::string path, bool owned) {
 
 std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>& error) {
     for (;;) {
+        if (!ReadyUnlessStopped(m_fd, POLLIN)) {
+            error = ErrorFromErrno(m_path, ECANCELED);
+            return 0;
+        }
         const ssize_t got = ::read(m_fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno == EINTR) continue;

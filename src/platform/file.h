@@ -88,6 +88,19 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 // identity can't be read, as for some pipes).
 std::vector<FileIdentity> ProtectedIdentities(const File& file);
 
+// Waits that another process can draw out without end (reading a FIFO or standard input whose
+// writer is silent, writing to a reader that stopped reading) end when the process is asked to
+// stop. Once EnableStopWake has run, File::Read and every write through this layer wait for
+// their descriptor beside a wake-up pipe; after WakeForStop, a read or write that would wait
+// on anything but a regular file fails at once with ECANCELED ("Operation canceled"), and
+// so does every later one. Regular files are read and written on, so that what a run
+// keeps after a stop is still written whole.
+void EnableStopWake();
+// Async-signal-safe: for the handler of the signal that asks the process to stop.
+void WakeForStop();
+// Whether a read or write failed because the process was asked to stop while it waited.
+bool StoppedWhileWaiting(const FileError& error);
+
 // For tests: make every write through this layer fail with `code` once `bytes` more bytes
 // have been written (negative: never). Applies to File::Write and OutputFile::Write.
 void InjectWriteFailureForTesting(std::int64_t bytes, int code);

@@ -298,24 +298,28 @@ int DecodeRun::RunDecode() {
         // The text ended inside a long begin line, which is then its last line.
         stopped = !StartSection(m_beginLine.Finish());
     }
-    if (!stopped && reader.Error()) {
+    // A read that the process's stop ended (a signal while the writer was silent) is a Cancel,
+    // not a fault of the text.
+    const bool read_failed = reader.Error() && !platform::StoppedWhileWaiting(*reader.Error());
+    if (reader.Error() && !read_failed) m_result.cancelled = true;
+    if (!stopped && read_failed) {
         m_result.error = RunError{FileAction::kRead, *reader.Error()};
     }
-    if (reader.Error() && !m_options.keep_section_on_read_error) stopped = true;
+    if (read_failed && !m_options.keep_section_on_read_error) stopped = true;
     if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
         FinishSection(m_result.cancelled ? "decoding was cancelled"
-                      : reader.Error()   ? "the text could not be read to its end"
+                      : read_failed      ? "the text could not be read to its end"
                                          : "the text ended before its end line");
     }
-    SettleHeld(reader.Error().has_value(), stopped);
+    SettleHeld(read_failed, stopped);
     m_output.Release();
     if (m_status == 0 && !m_result.error) {
         m_result.not_uuencoded = true;
         Log(texts::kNotUuencoded);
     }
-    if (!stopped && !m_result.cancelled && !reader.Error()) m_progress.SetPos(total);
+    if (!stopped && !m_result.cancelled && !read_failed) m_progress.SetPos(total);
     return m_status;
 }
 

@@ -242,6 +242,12 @@ void EncodeRun::Encode() {
                 have += got;
             }
             read_offset += have;
+            if (read_error && platform::StoppedWhileWaiting(*read_error)) {
+                // The process's stop ended a wait for a silent writer: a Cancel.
+                m_result.cancelled = true;
+                more = false;
+                break;
+            }
             if (read_error) {
                 m_result.error = RunError{FileAction::kRead, *read_error};
                 read_failed = true;

@@ -1,9 +1,12 @@
 // tavrel-cli as a user runs it: arguments in; standard output, standard error and exit status out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -484,6 +487,86 @@ TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
             << signal;
         // The partial output is named in the log, and no temporary is left.
         EXPECT_EQ((std::vector<std::string>{"log", "out.bin"}), dir.List()) << signal;
+    }
+}
+
+// Starts tavrel-cli in `dir` with `args`, standard input on `in`, standard output on `out` and
+// standard error into the file "err"; once it has run for half a second, sends it `signal`.
+// Its exit status, or -1 when it is still there two seconds later (it is then killed).
+int ExitAfterSignal(const TempDir& dir, const std::vector<std::string>& args, int in, int out,
+                    int signal) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::chdir(dir.path().c_str()) != 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0)
+            ::_exit(99);
+        std::vector<char*> argv{const_cast<char*>(TAVREL_CLI_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAVREL_CLI_PATH, argv.data());
+        ::_exit(98);
+    }
+    ::usleep(500000);
+    ::kill(pid, signal);
+    int status = 0;
+    for (int waited = 0; waited < 200; ++waited) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// A signal ends the run at once while it waits on another process: reading from a writer that
+// stays silent (standard input, a FIFO), or writing to a reader that stopped reading (a FIFO,
+// standard output).
+TEST(Cli, ASignalEndsAWaitOnAnotherProcess) {
+    enum class Wait { kStdin, kFifoIn, kFifoOut, kStdout };
+    struct Row {
+        const char* what;
+        Wait wait;
+        std::vector<std::string> args;
+    };
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        for (const Row& row : {
+                 Row{"decode of silent standard input", Wait::kStdin, {"decode", "-"}},
+                 Row{"encode of silent standard input",
+                     Wait::kStdin,
+                     {"encode", "-o", "t.uue", "--name", "n", "-"}},
+                 Row{"decode of a silent FIFO", Wait::kFifoIn, {"decode", "-o", "out", "fifo"}},
+                 Row{"encode into a FIFO nobody reads",
+                     Wait::kFifoOut,
+                     {"encode", "-o", "fifo", "big"}},
+                 Row{"encode onto standard output nobody reads",
+                     Wait::kStdout,
+                     {"encode", "-o", "-", "big"}},
+             }) {
+            TempDir dir;
+            WriteFile(dir / "big", RandomBytes(1 << 20, 23));
+            const std::string fifo = dir / "fifo";
+            ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+            int in_pipe[2], out_pipe[2];
+            ASSERT_EQ(0, ::pipe(in_pipe));
+            ASSERT_EQ(0, ::pipe(out_pipe));
+            // This process holds the other end of each, and neither writes nor reads it.
+            const int held_fifo = ::open(fifo.c_str(), O_RDWR);
+            const int log = ::open((dir / "log").c_str(), O_WRONLY | O_CREAT, 0644);
+            const int null = ::open("/dev/null", O_RDWR);
+            const int in = row.wait == Wait::kStdin ? in_pipe[0] : null;
+            const int out = row.wait == Wait::kStdout ? out_pipe[1] : log;
+            const int got = ExitAfterSignal(dir, row.args, in, out, signal);
+            for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], held_fifo, log, null})
+                ::close(fd);
+            EXPECT_EQ(status, got) << row.what << " (-1: it went on waiting)";
+            // No error: the log (there when standard output carries the data) at most.
+            EXPECT_EQ(std::string::npos, ReadFile(dir / "err").find("tavrel-cli:"))
+                << row.what << ": " << ReadFile(dir / "err");
+            for (const std::string& name : dir.List())
+                EXPECT_NE(0u, name.rfind(".tavrel-", 0)) << row.what << ": " << name;
+        }
     }
 }
 
