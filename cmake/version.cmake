@@ -3,7 +3,8 @@
 # pages and the package take it from here.
 
 # The day PROJECT_VERSION was released (the AppStream release entry and the man pages); the
-# first entry of CHANGELOG.md gives the same version and day, and ./test checks that it does.
+# first released entry of CHANGELOG.md (after its Unreleased section) gives the same version
+# and day, and ./test checks that it does.
 set(TAVREL_RELEASE_DATE "2026-12-17")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tavrel_version.h.in

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the application icon's PNG sizes (res/icons) from its SVG, and the pictures of
-# the windows shown in README.md (docs/images). Run from anywhere; builds what it needs.
+# the windows shown in README.md and docs/screens.md (docs/images). Run from anywhere; builds what it needs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

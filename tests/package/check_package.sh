@@ -271,9 +271,14 @@ desktop_entry() {
 }
 check "desktop entry valid: icon, StartupWMClass, Encode and Decode Multipart actions" desktop_entry
 
-# Each package ships the changelog, and its own changelog.Debian.
+# Each package ships the changelog, and its own changelog.Debian. The changelog opens with the
+# changes not yet released, if any, then the entry of this version and its day.
 changelogs() {
-    expect "## $version - $release_date" grep -m1 '^## ' "$top/CHANGELOG.md" || return 1
+    local first
+    first=$(grep -m1 '^## ' "$top/CHANGELOG.md")
+    [ "$first" = "## [Unreleased]" ] || [ "$first" = "## [$version] - $release_date" ] ||
+        { echo "CHANGELOG.md's first heading is '$first'"; return 1; }
+    expect "## [$version] - $release_date" grep -m1 '^## \[[0-9]' "$top/CHANGELOG.md" || return 1
     local doc
     for doc in "$cli_root/usr/share/doc/tavrel-cli" "$gui_root/usr/share/doc/tavrel"; do
         zcat "$doc/changelog.gz" | cmp - "$top/CHANGELOG.md" || return 1
@@ -281,7 +286,7 @@ changelogs() {
             { echo "$doc: changelog.Debian is not of ${version}-1"; return 1; }
     done
 }
-check "CHANGELOG.md begins with $version of $release_date, shipped as changelog.gz in both" changelogs
+check "CHANGELOG.md: Unreleased, then $version of $release_date, shipped as changelog.gz in both" changelogs
 
 # man: each page in its program's package, with no warnings from groff or man, and the page's
 # header carries the version.
