@@ -653,6 +653,31 @@ TEST(Cli, TheProgressOfAnInputOfUnknownSizeHasNoPercentage) {
         << ::testing::PrintToString(ReadFile(dir / "err"));
 }
 
+// An encode stopped by a signal leaves the user's file of its output's name as it was; what it
+// wrote is kept beside it, without the end line that would make it look whole.
+TEST(Cli, AnInterruptedEncodeReplacesNothingAndEndsNoText) {
+    TempDir dir;
+    WriteFile(dir / "x.uue", "the user's older text\n");
+    // The signal is sent once the run has started (its first log line is out), and the input
+    // never ends; the text's size is bounded, so that a run the signal failed to stop ends too.
+    const auto got = Shell(dir,
+                           "ulimit -f 4000000; yes | $CLI encode --name y -o x.uue >log 2>&1 & "
+                           "pid=$!; while ! grep -q Encoding log 2>/dev/null; do sleep 0.1; done; "
+                           "kill -INT $pid; wait $pid; echo $?");
+    EXPECT_EQ("130\n", got.out) << ReadFile(dir / "log");
+    EXPECT_EQ("the user's older text\n", ReadFile(dir / "x.uue"));
+    const std::string kept = ReadFile(dir / "x.uue.incomplete");
+    EXPECT_EQ(0u, kept.find("begin ")) << kept.substr(0, 40);
+    EXPECT_EQ(" y", kept.substr(kept.find('\n') - 2, 2));
+    EXPECT_EQ(std::string::npos, kept.find("\nend\n"));
+    EXPECT_NE(std::string::npos, ReadFile(dir / "log")
+                                     .find("Warning : encoding was cancelled; x.uue.incomplete "
+                                           "holds only part of -; the existing x.uue was left as "
+                                           "it is."))
+        << ReadFile(dir / "log");
+    EXPECT_EQ((std::vector<std::string>{"log", "x.uue", "x.uue.incomplete"}), dir.List());
+}
+
 // Standard output that is one of the inputs (appended to, or opened for reading and writing)
 // is refused as a named output over an input is: the run would read its own output back
 // without end, or write over what it has yet to read.
