@@ -48,10 +48,10 @@ class LinesLog final : public LogSink {
 };
 
 // The log of a run that finished `outputs`: a "Created file :" line for each, in order, each
-// incomplete one followed by its warning (and the last one too when `last_cut`); the notice
-// when there was no section.
+// incomplete one followed by its warning (and the last one too when `last_cut`); `notice`
+// (when given) when there was no section.
 void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOutput>& outputs,
-              bool last_cut, bool failed_early) {
+              bool last_cut, const char* notice) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const ReferenceOutput& output = outputs[i];
@@ -63,8 +63,8 @@ void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOu
             ++at;
         }
     }
-    if (outputs.empty() && !failed_early) {
-        FUZZ_CHECK(at < log.size() && log[at] == texts::kNotUuencoded);
+    if (notice) {
+        FUZZ_CHECK(at < log.size() && log[at] == notice);
         ++at;
     }
     FUZZ_CHECK(at == log.size());
@@ -97,10 +97,12 @@ void CheckComplete(const DecodeRun& run, const std::vector<std::string>& log,
         expected[ref.outputs[i].name] = ref.outputs[i].bytes;
     }
     FUZZ_CHECK(result.incomplete == AnyIncomplete(ref.outputs));
-    CheckLog(log, ref.outputs, false, ref.name_too_long || read_fails);
+    FUZZ_CHECK(result.refused.size() == ref.refused);
+    const bool none = ref.status == 0 && !ref.name_too_long && !read_fails;
+    CheckLog(log, ref.outputs, false, none ? texts::kNotUuencoded : nullptr);
     if (!ref.outputs.empty()) {
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + ref.outputs.back().name);
-    } else if (ref.name_too_long || read_fails) {
+    } else if (!none) {
         FUZZ_CHECK(run.m_message.empty());
     } else {
         FUZZ_CHECK(run.m_message == texts::kNotUuencoded);
@@ -138,7 +140,9 @@ void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
         FUZZ_CHECK(result.created[i] == out + "/" + finished[i].name);
         expected[finished[i].name] = finished[i].bytes;
     }
-    CheckLog(log, finished, last_cut, false);
+    // Cancelled before any begin line, the run says so.
+    const bool none = run.m_status == 0;
+    CheckLog(log, finished, last_cut, none ? texts::kCancelledBeforeSection : nullptr);
     if (!finished.empty()) {
         const ReferenceOutput& last = finished.back();
         if (last_cut || !last.complete) {
@@ -151,7 +155,7 @@ void CheckCancelled(const DecodeRun& run, const std::vector<std::string>& log,
         FUZZ_CHECK(result.incomplete == (last_cut || AnyIncomplete(finished)));
         FUZZ_CHECK(run.m_message == texts::kDecodeCreated + last.name);
     } else {
-        FUZZ_CHECK(run.m_message == texts::kNotUuencoded);
+        FUZZ_CHECK(run.m_message == (none ? texts::kCancelledBeforeSection : ""));
     }
     FUZZ_CHECK(ListFolder(out) == expected);
 }

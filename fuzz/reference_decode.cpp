@@ -16,13 +16,20 @@ constexpr std::size_t kLongestBeginLine = 64 * 1024;
 // What a whole begin line opens, by the rule as stated: the line is its fields, the keyword
 // "begin" (a uuencoded section) or "begin-base64" (a base64 one), a mode of octal digits and a
 // name, parted by blanks (spaces and tabs); the name is the rest of the line after the mode's
-// blanks, its trailing blanks trimmed, then what follows its last '\\', '/' or ':'; nothing
-// when the form is not met or the name is empty, "." or "..". Written apart from the codec's
-// own ParseBeginLine, so that the two are judged against each other.
+// blanks, its trailing blanks trimmed (nothing when no name is left); of a name that begins
+// with a drive letter and a colon, a backslash, ".\\" or "..\\", what follows its last '\\' or '/'
+// (and the drive), of any other what follows its last '/'. The name may then be empty, "." or "..":
+// a section that is refused. Written apart from the codec's own ReadBeginLine, so that the
+// two are judged against each other.
 struct ReferenceBegin {
     bool base64 = false;
     std::string name;
 };
+
+// Whether the decode can make a file of the name: else it refuses the section.
+bool ReferenceUsable(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX;
+}
 
 std::optional<ReferenceBegin> ReferenceBeginLine(std::string_view line) {
     constexpr std::string_view kBlanks = " \t";
@@ -39,9 +46,14 @@ std::optional<ReferenceBegin> ReferenceBeginLine(std::string_view line) {
     const std::size_t first = line.find_first_not_of(kBlanks, mode_end);
     if (first == std::string_view::npos) return std::nullopt;
     std::string name(line.substr(first, line.find_last_not_of(kBlanks) + 1 - first));
-    const std::size_t cut = name.find_last_of("\\/:");
+    const char c = name[0];
+    const bool drive =
+        name.size() >= 2 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && name[1] == ':';
+    const bool windows =
+        drive || c == '\\' || name.rfind(".\\", 0) == 0 || name.rfind("..\\", 0) == 0;
+    if (drive) name.erase(0, 2);
+    const std::size_t cut = name.find_last_of(windows ? "\\/" : "/");
     if (cut != std::string::npos) name.erase(0, cut + 1);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
     return ReferenceBegin{keyword == "begin-base64", name};
 }
 
@@ -127,6 +139,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
     ReferenceDecode result;
     bool inside = false;
     bool base64 = false;
+    bool refused = false;  // the section's name can't be a file's: its lines are passed over
     ReferenceBase64 stream;
     ReferenceOutput current;
     // An output that is finished: complete ones take their name, replacing an earlier one;
@@ -134,13 +147,13 @@ ReferenceDecode DecodeReference(std::string_view text) {
     // the system would have to take is too long.
     auto finish = [&](bool complete) {
         current.complete = complete;
+        inside = false;
         if (!complete) current.name = ReferenceKeptName(current.name, result.outputs);
         if (current.name.size() > NAME_MAX) {
             result.name_too_long = true;
             return false;
         }
         result.outputs.push_back(current);
-        inside = false;
         return true;
     };
     std::size_t pos = 0;
@@ -148,29 +161,38 @@ ReferenceDecode DecodeReference(std::string_view text) {
         const ReferencePiece piece = ReferenceNextPiece(text, pos);
         pos = piece.next;
         const std::string_view line = LineText(piece.text);
-        if (!inside) {
+        if (ReferenceMayBeBeginLine(line)) {
+            // Read whole; a begin line ends the section under way (as incomplete) and opens the
+            // next; any other line is a line of the section as its first piece shows it.
             std::optional<ReferenceBegin> begin;
             if (piece.cut) {
-                if (!ReferenceMayBeBeginLine(line)) continue;
                 std::string whole_line(piece.text);
                 const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
                 whole_line.append(text.substr(pos, end.end - pos));
                 pos = end.next;
-                if (whole_line.size() > kLongestBeginLine) continue;
-                begin = ReferenceBeginLine(LineText(whole_line));
+                if (whole_line.size() <= kLongestBeginLine)
+                    begin = ReferenceBeginLine(LineText(whole_line));
             } else {
                 begin = ReferenceBeginLine(line);
             }
-            if (!begin) continue;
-            if (begin->name.size() > NAME_MAX) {
-                result.name_too_long = true;
-                return result;
+            if (begin) {
+                if (inside && !refused && !finish(false)) return result;
+                inside = true;
+                base64 = begin->base64;
+                refused = !ReferenceUsable(begin->name);
+                if (refused) ++result.refused;
+                stream = ReferenceBase64();
+                current = ReferenceOutput{begin->name, {}, false};
+                result.status = 1;
+                continue;
             }
-            current = ReferenceOutput{begin->name, {}, false};
-            inside = true;
-            base64 = begin->base64;
-            stream = ReferenceBase64();
-            result.status = 1;
+        }
+        if (!inside) continue;
+        if (refused) {
+            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line)) {
+                inside = false;
+                result.status = 2;
+            }
             continue;
         }
         if (base64) {
@@ -192,7 +214,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
         if (n > 0)
             current.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     }
-    if (inside) finish(false);
+    if (inside && !refused) finish(false);
     return result;
 }
 
@@ -214,8 +236,14 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
         }
         return true;
     };
+    auto full_base64_line = [](std::string_view line) {
+        static const std::string kAlphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        return line.size() == 60 && line.find_first_not_of(kAlphabet) == std::string_view::npos;
+    };
     std::vector<bool> before_begin(parts), after_short(parts), after_end(parts), has_line(parts);
-    bool inside = false, base64 = false, end_seen = false, short_open = false, begin_seen = false;
+    bool inside = false, base64 = false, refused = false;
+    bool end_seen = false, short_open = false, begin_seen = false;
     ReferenceBase64 stream;
     std::string ignored;
     std::size_t pos = 0;
@@ -224,41 +252,70 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
         const ReferencePiece piece = ReferenceNextPiece(text, pos);
         pos = piece.next;
         const std::string_view line = LineText(piece.text);
-        const bool begin = ReferenceBeginLine(line).has_value();
-        const int count = BodyLineCount(line);
-        if (inside && base64) {
-            // Every line of a base64 section is one of the text's own.
-            if (!line.empty()) has_line[part] = true;
-            if (line.substr(0, 4) == "====" || !stream.Line(line, ignored)) inside = false;
-            continue;
-        }
-        if (begin || IsEndMarker(line) || count >= 0) has_line[part] = true;
-        if (inside) {
-            if (IsEndMarker(line)) {
-                inside = false;
-                end_seen = true;
-                short_open = false;
-            } else if (count >= 0) {
-                if (short_open) after_short[part] = true;
-                if (count < 45) short_open = true;
+        const bool may_begin = ReferenceMayBeBeginLine(line);
+        // What the checks see of the line (of a long begin line, its first piece).
+        if (inside && base64 && !may_begin) {
+            static const std::string kText =
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+            if (!line.empty() && line.find_first_not_of(kText) == std::string_view::npos) {
+                has_line[part] = true;
+                if (line.substr(0, 4) == "====") {
+                    end_seen = true;
+                    short_open = false;
+                } else {
+                    if (short_open) after_short[part] = true;
+                    if (line.size() < 60) short_open = true;
+                }
             }
-            continue;
+        } else {
+            const bool begin = ReferenceBeginLine(line).has_value();
+            const int count = BodyLineCount(line);
+            const bool full_base64 = !inside && full_base64_line(line);
+            if (begin || IsEndMarker(line) || count >= 0 || full_base64) has_line[part] = true;
+            if (begin) {
+                begin_seen = true;
+                short_open = false;
+            } else if (inside) {
+                if (IsEndMarker(line)) {
+                    end_seen = true;
+                    short_open = false;
+                } else if (count >= 0) {
+                    if (short_open) after_short[part] = true;
+                    if (count < 45) short_open = true;
+                }
+            } else {
+                short_open = false;
+                if (full_body_line(line) || full_base64)
+                    (end_seen ? after_end : before_begin)[part] = true;
+            }
         }
-        if (full_body_line(line)) (end_seen ? after_end : before_begin)[part] = true;
-        if (!ReferenceMayBeBeginLine(line)) continue;
-        begin_seen = begin_seen || begin;
-        // A begin line is read whole; its further pieces are not lines of their own.
-        std::string whole_line(piece.text);
-        if (piece.cut) {
-            const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
-            whole_line.append(text.substr(pos, end.end - pos));
-            pos = end.next;
+        // The decode's sections, as DecodeReference keeps them.
+        if (may_begin) {
+            std::string whole_line(piece.text);
+            if (piece.cut) {
+                const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
+                whole_line.append(text.substr(pos, end.end - pos));
+                pos = end.next;
+            }
+            std::optional<ReferenceBegin> opened;
+            if (whole_line.size() <= kLongestBeginLine)
+                opened = ReferenceBeginLine(LineText(whole_line));
+            if (opened) {
+                inside = true;
+                base64 = opened->base64;
+                refused = !ReferenceUsable(opened->name);
+                stream = ReferenceBase64();
+                continue;
+            }
         }
-        if (whole_line.size() > kLongestBeginLine) continue;
-        const std::optional<ReferenceBegin> opened = ReferenceBeginLine(LineText(whole_line));
-        inside = opened.has_value();
-        base64 = inside && opened->base64;
-        stream = ReferenceBase64();
+        if (!inside) continue;
+        if (refused) {
+            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line)) inside = false;
+        } else if (base64) {
+            if (line.substr(0, 4) == "====" || !stream.Line(line, ignored)) inside = false;
+        } else if (IsEndMarker(line)) {
+            inside = false;
+        }
     }
     std::vector<std::string> warnings;
     for (std::size_t part = 0; part < parts; ++part) {

@@ -17,7 +17,8 @@ struct ReferenceOutput {
 struct ReferenceDecode {
     std::vector<ReferenceOutput> outputs;  // in the order they are finished
     int status = 0;                        // as the run's m_status
-    bool name_too_long = false;            // the run must stop: the system refuses the name
+    bool name_too_long = false;  // the run must stop: the system refuses an incomplete's name
+    std::size_t refused = 0;     // sections refused for a name that can't be a file's
 };
 
 ReferenceDecode DecodeReference(std::string_view text);

@@ -94,7 +94,33 @@ std::string_view LineText(std::string_view piece) {
     return nul == std::string_view::npos ? piece : piece.substr(0, nul);
 }
 
-std::optional<BeginLine> ParseBeginLine(std::string_view line) {
+namespace {
+// A drive letter and a colon at the start of a name.
+bool HasDrive(std::string_view name) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return name.size() >= 2 && letter(name[0]) && name[1] == ':';
+}
+
+// A name plainly of Windows: a drive at its start, a leading backslash, or a path relative to
+// a Windows folder (".\\" or "..\\" at its start).
+bool IsWindowsPath(std::string_view name) {
+    return HasDrive(name) || name.substr(0, 1) == "\\" || name.substr(0, 2) == ".\\" ||
+           name.substr(0, 3) == "..\\";
+}
+
+// What a name stated in a begin line keeps: its last component.
+std::string_view KeptName(std::string_view name) {
+    if (IsWindowsPath(name)) {
+        if (HasDrive(name)) name.remove_prefix(2);
+        const auto cut = name.find_last_of("\\/");
+        return cut == std::string_view::npos ? name : name.substr(cut + 1);
+    }
+    const auto cut = name.find_last_of('/');
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+}  // namespace
+
+std::optional<BeginLine> ReadBeginLine(std::string_view line) {
     std::size_t pos = 0;
     const auto kind = KeywordKind(line, pos);
     if (!kind) return std::nullopt;
@@ -108,11 +134,32 @@ std::optional<BeginLine> ParseBeginLine(std::string_view line) {
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
     std::size_t end = line.size();
     while (end > pos && IsBlank(line[end - 1])) --end;
-    std::string_view name = line.substr(pos, end - pos);
-    const auto cut = name.find_last_of("\\/:");
-    if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    return BeginLine{*kind, mode, std::string(name)};
+    const std::string_view stated = line.substr(pos, end - pos);
+    if (stated.empty()) return std::nullopt;  // no name: not of the form
+    return BeginLine{*kind, mode, std::string(KeptName(stated)), std::string(stated)};
+}
+
+bool IsUsableName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+std::optional<BeginLine> ParseBeginLine(std::string_view line) {
+    auto begin = ReadBeginLine(line);
+    if (!begin || !IsUsableName(begin->name)) return std::nullopt;
+    return begin;
+}
+
+const char* NameNotKeptReason(std::string_view name) {
+    if (!IsUsableName(name)) return "it can't name a file";
+    if (IsBlank(name.front()) || IsBlank(name.back())) {
+        return "it begins or ends with a blank, which a begin line does not keep";
+    }
+    if (IsWindowsPath(name)) {
+        return "it reads as a Windows path (a drive such as C: or a leading backslash), whose "
+               "folders a decode drops";
+    }
+    if (name.find('/') != std::string_view::npos) return "it holds a '/', which names a folder";
+    return nullptr;
 }
 
 std::optional<BeginLine::Kind> BeginLineKind(std::string_view start) {

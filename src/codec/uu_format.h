@@ -35,9 +35,13 @@ std::string_view LineText(std::string_view piece);
 
 // A begin line taken apart. Its form: the keyword (`begin`, or `begin-base64` for a base64
 // section), blanks (spaces or tabs), a mode of octal digits only, blanks, then the name, which is
-// the rest of the line with its trailing blanks trimmed, then only what follows its last '\\',
-// '/' or ':'. A line of any other form, or whose name is then empty, "." or "..", opens nothing.
-// A prose line such as "beginning today I attach ..." is not a begin line.
+// the rest of the line with its trailing blanks trimmed. A name that is plainly a Windows path
+// (a drive such as "C:" at its start, or a leading '\\') keeps what follows its last '\\' or
+// '/' (and its drive); any other name keeps what follows its last '/', so colons and
+// backslashes are a name's own characters ("meeting 10:30.txt"). A line of any other form opens
+// nothing; a line of the form whose name is then empty, "." or ".." opens a section that can't
+// be decoded (ReadBeginLine) and no section at all for ParseBeginLine. A prose line such as
+// "beginning today I attach ..." is not a begin line.
 struct BeginLine {
     enum class Kind { kUuencode, kBase64 };
     Kind kind = Kind::kUuencode;
@@ -45,10 +49,23 @@ struct BeginLine {
     // put the file type in front, as in 100644, gives 0644).
     unsigned mode = 0;
     std::string name;
+    // The name as the line states it, before its folders are dropped.
+    std::string stated;
 };
 
-// The begin line that a whole line is, of either kind.
+// The begin line that a whole line is, of either kind, whatever its name gives.
+std::optional<BeginLine> ReadBeginLine(std::string_view line);
+
+// Whether a name kept from a begin line can name a file: not empty, ".", or "..".
+bool IsUsableName(std::string_view name);
+
+// The begin line that a whole line is, of either kind, when its name can name a file.
 std::optional<BeginLine> ParseBeginLine(std::string_view line);
+
+// Why a file's name would not come back as it stands from a begin line that states it (it
+// begins or ends with a blank, it reads as a Windows path, it holds a '/', it can't name a
+// file); null when it would.
+const char* NameNotKeptReason(std::string_view name);
 
 // The kind of begin line that a line starting with `start` can still be, judged on `start`
 // alone: the keyword and a blank, then blanks and octal digits as far as `start` goes or up to

@@ -1,6 +1,7 @@
 #include "runs/decode_run.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
@@ -19,6 +20,7 @@ constexpr std::size_t kBulkPeek = 4096;
 
 void DecodeRun::LongBeginLine::Start(std::string_view piece) {
     text.assign(piece);
+    first = piece.size();
     active = true;
     too_long = false;
 }
@@ -34,7 +36,7 @@ void DecodeRun::LongBeginLine::Add(std::string_view piece) {
 std::optional<BeginLine> DecodeRun::LongBeginLine::Finish() {
     active = false;
     if (too_long) return std::nullopt;
-    return ParseBeginLine(LineText(text));
+    return ReadBeginLine(LineText(text));
 }
 
 DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
@@ -123,13 +125,35 @@ void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
     m_waiting.clear();
 }
 
-// A begin line's name opens its section; a line without a name is skipped. False when the
-// output can't be opened.
-bool DecodeRun::StartSection(const std::optional<BeginLine>& begin) {
+namespace {
+// Whether a failure to open a section's output is that section's own (its name), so that the
+// text goes on with its next section; any other failure (the folder's) ends the run.
+bool IsSectionsOwnFailure(const RunError& error) {
+    const int code = error.file.code;
+    return code == 0 || code == ENAMETOOLONG || code == EISDIR || code == ELOOP;
+}
+}  // namespace
+
+// A begin line opens its section. One inside a section ends that section first: a section cut
+// before its end line (a prose line of the begin line's form, a text cut short) never takes
+// the next section's lines. False when the run must stop.
+bool DecodeRun::TakeBeginLine(const std::optional<BeginLine>& begin) {
     if (!begin) return true;
+    if (m_inside) {
+        if (m_refused) {
+            m_inside = false;
+            m_refused = false;
+        } else if (!FinishSection("a begin line came before its end line")) {
+            return false;
+        }
+    }
+    return StartSection(*begin);
+}
+
+bool DecodeRun::StartSection(const BeginLine& begin) {
     if (m_output.HasTarget() && m_status != 0) {
         // One output was asked for, and the first section had it.
-        std::string warning = std::string(texts::kWarning) + "a further section, " + begin->name +
+        std::string warning = std::string(texts::kWarning) + "a further section, " + begin.name +
                               ", was not decoded; only the first goes to " + m_output.Name() + ".";
         // After the lines of the sections before it, even when they wait.
         if (m_waiting.empty()) {
@@ -140,12 +164,35 @@ bool DecodeRun::StartSection(const std::optional<BeginLine>& begin) {
         m_result.sections_left = true;
         return true;
     }
-    if (!m_output.Open(begin->name, begin->mode)) return false;
+    m_base64 = begin.kind == BeginLine::Kind::kBase64;
+    m_base64Decoder = Base64Decoder();
+    if (!IsUsableName(begin.name)) {
+        Refuse(
+            RunError{FileAction::kOpen,
+                     platform::FileError{begin.stated, 0,
+                                         "names no file (it ends in a folder, or is . or ..); its "
+                                         "section was not decoded"}});
+        return true;
+    }
+    if (!m_output.Open(begin.name, begin.mode)) {
+        if (m_output.HasTarget() || !IsSectionsOwnFailure(*m_result.error)) return false;
+        RunError refused = std::move(*m_result.error);
+        m_result.error.reset();
+        Refuse(std::move(refused));
+        return true;
+    }
     m_status = 1;
     m_inside = true;
-    m_base64 = begin->kind == BeginLine::Kind::kBase64;
-    m_base64Decoder = Base64Decoder();
     return true;
+}
+
+// A section whose output can't be made: it says why, and its lines are passed over up to its
+// end line or the next begin line.
+void DecodeRun::Refuse(RunError error) {
+    m_result.refused.push_back(std::move(error));
+    m_status = 1;
+    m_inside = true;
+    m_refused = true;
 }
 
 // A line inside a base64 section: its end, or a piece of the stream. A character that is not
@@ -173,6 +220,15 @@ bool DecodeRun::ProcessBase64Line(std::string_view line) {
 // A line inside a section: the end marker, a body line, or one to skip.
 bool DecodeRun::ProcessLine(std::string_view piece) {
     const std::string_view line = LineText(piece);
+    if (m_refused) {
+        if (m_base64 ? line.substr(0, kBase64EndLine.size()) == kBase64EndLine
+                     : IsEndMarker(line)) {
+            m_inside = false;
+            m_refused = false;
+            m_status = 2;
+        }
+        return true;
+    }
     if (m_base64) return ProcessBase64Line(line);
     if (IsEndMarker(line)) {
         m_status = 2;
@@ -190,18 +246,22 @@ bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view pi
         // Cancel is asked for however long the line is.
         m_beginLine.Add(piece);
         if (reader.LastLineWasCut()) return true;
-        return StartSection(m_beginLine.Finish());
+        const std::optional<BeginLine> begin = m_beginLine.Finish();
+        if (begin || !m_inside) return TakeBeginLine(begin);
+        // Not a begin line after all: a line of the section, as its first piece shows it.
+        return ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
     }
-    if (!m_inside) {
-        const std::string_view line = LineText(piece);
-        if (!BeginLineKind(line)) return true;
+    const std::string_view line = LineText(piece);
+    if (BeginLineKind(line)) {
         if (reader.LastLineWasCut()) {
             // A begin line is read whole, however long its name.
             m_beginLine.Start(piece);
             return true;
         }
-        return StartSection(ParseBeginLine(line));
+        const std::optional<BeginLine> begin = ReadBeginLine(line);
+        if (begin || !m_inside) return TakeBeginLine(begin);
     }
+    if (!m_inside) return true;
     return ProcessLine(piece);
 }
 
@@ -216,7 +276,7 @@ std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size
         text.data(), text.size(), most, reinterpret_cast<unsigned char*>(m_output.Tail()));
     m_output.Advance(done.written);
     if (m_observer && done.lines > 0) {
-        m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, done.consumed));
+        m_observer->OnBase64Lines(reader.Offset(), text.substr(0, done.consumed));
     }
     reader.Advance(done.consumed);
     return static_cast<std::int64_t>(done.lines);
@@ -244,6 +304,7 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
 int DecodeRun::RunDecode() {
     m_status = 0;
     m_inside = false;
+    m_refused = false;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
@@ -261,7 +322,7 @@ int DecodeRun::RunDecode() {
         }
         std::size_t lines = 0;
         while (lines < m_options.chunk_lines) {
-            if (m_inside) {
+            if (m_inside && !m_refused) {
                 // Runs of standard body lines go through the bulk path.
                 const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
                 if (done < 0) {
@@ -278,12 +339,11 @@ int DecodeRun::RunDecode() {
             if (!reader.ReadLine(piece)) break;
             ++lines;
             if (m_observer && !m_beginLine.active) {
-                if (m_inside && m_base64) {
-                    // Every line of a base64 section is one of the text's own.
-                    const std::string_view line = LineText(piece);
-                    if (!line.empty()) m_observer->OnFullBodyLines(line_start, line);
+                const std::string_view line = LineText(piece);
+                if (m_inside && m_base64 && !BeginLineKind(line)) {
+                    if (!line.empty()) m_observer->OnBase64Line(line_start, line);
                 } else {
-                    m_observer->OnLine(line_start, LineText(piece), m_inside);
+                    m_observer->OnLine(line_start, line, m_inside);
                 }
             }
             if (!TakeLine(reader, piece)) {
@@ -296,7 +356,12 @@ int DecodeRun::RunDecode() {
 
     if (m_beginLine.active && !stopped && !m_result.cancelled) {
         // The text ended inside a long begin line, which is then its last line.
-        stopped = !StartSection(m_beginLine.Finish());
+        const std::optional<BeginLine> begin = m_beginLine.Finish();
+        if (begin || !m_inside) {
+            stopped = !TakeBeginLine(begin);
+        } else {
+            stopped = !ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
+        }
     }
     // A read that the process's stop ended (a signal while the writer was silent) is a Cancel,
     // not a fault of the text.
@@ -306,6 +371,10 @@ int DecodeRun::RunDecode() {
         m_result.error = RunError{FileAction::kRead, *reader.Error()};
     }
     if (read_failed && !m_options.keep_section_on_read_error) stopped = true;
+    if (m_refused) {
+        m_inside = false;
+        m_refused = false;
+    }
     if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
@@ -315,7 +384,10 @@ int DecodeRun::RunDecode() {
     }
     SettleHeld(read_failed, stopped);
     m_output.Release();
-    if (m_status == 0 && !m_result.error) {
+    if (m_status == 0 && m_result.cancelled) {
+        // Nothing was found because the user stopped the run, not because the text has nothing.
+        Log(texts::kCancelledBeforeSection);
+    } else if (m_status == 0 && !m_result.error) {
         m_result.not_uuencoded = true;
         Log(texts::kNotUuencoded);
     }

@@ -60,6 +60,7 @@ class DecodeRun {
     // A begin line longer than one piece of the reader, gathered piece by piece.
     struct LongBeginLine {
         std::string text;
+        std::size_t first = 0;  // the size of its first piece
         bool active = false;    // the next piece continues it
         bool too_long = false;  // it passed the limit, so it is not a begin line
         void Start(std::string_view piece);
@@ -74,7 +75,9 @@ class DecodeRun {
     std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
     // The same for a base64 section.
     std::int64_t DecodeBase64Bulk(platform::LineReader& reader, std::size_t most);
-    bool StartSection(const std::optional<BeginLine>& begin);
+    bool TakeBeginLine(const std::optional<BeginLine>& begin);
+    bool StartSection(const BeginLine& begin);
+    void Refuse(RunError error);
     bool ProcessLine(std::string_view piece);
     bool ProcessBase64Line(std::string_view line);
     // A finished section's output, as the log tells it.
@@ -102,7 +105,8 @@ class DecodeRun {
     RunResult m_result;
     RunOutput m_output;
     bool m_inside = false;
-    bool m_base64 = false;  // the section under way is a base64 one
+    bool m_base64 = false;   // the section under way is a base64 one
+    bool m_refused = false;  // the section under way was refused: its lines are passed over
     Base64Decoder m_base64Decoder;
     const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;

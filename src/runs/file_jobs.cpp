@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "codec/uu_format.h"
 #include "platform/output_file.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
@@ -156,6 +157,7 @@ std::string FileJobs::OutputFolderFor(const std::string& input) const {
 
 bool FileJobs::Report(const RunResult& result) {
     m_host.RunFinished(result);
+    for (const RunError& refused : result.refused) m_host.ShowError(refused);
     if (result.error) m_host.ShowError(*result.error);
     return result.Complete();
 }
@@ -217,6 +219,17 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
                 FileAction::kOpen,
                 platform::FileError{path, 0,
                                     "its name holds a line break, which no begin line can carry"}});
+            complete = false;
+            continue;
+        }
+        if (const char* reason = NameNotKeptReason(name)) {
+            // A decode would give the file another name; a name is never changed silently.
+            m_host.ShowError(RunError{
+                FileAction::kOpen,
+                platform::FileError{
+                    path, 0,
+                    std::string("its name can't be stated in a begin line as it stands: ") +
+                        reason}});
             complete = false;
             continue;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/base64_codec.h"
 #include "codec/uu_format.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
@@ -22,6 +23,23 @@ bool IsFullBodyLine(std::string_view line) {
     });
 }
 
+bool IsBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// 60 characters of the base64 alphabet: a line of 45 bytes as base64 writers write them.
+bool IsFullBase64Line(std::string_view line) {
+    return line.size() == kBase64LineChars &&
+           std::all_of(line.begin(), line.end(), IsBase64Character);
+}
+
+// A line of base64 text: characters of the alphabet and padding only ("====" too).
+bool IsBase64Text(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return IsBase64Character(c) || c == '='; });
+}
+
 }  // namespace
 
 JoinChecks::JoinChecks(const PartsSource& parts)
@@ -30,11 +48,18 @@ JoinChecks::JoinChecks(const PartsSource& parts)
 void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside) {
     const std::size_t part = m_parts.PartAt(offset);
     m_lastPartSeen = part;
-    const bool begin = ParseBeginLine(line).has_value();
+    // A begin line opens a section whatever its name gives, and ends one that was open.
+    const bool begin = ReadBeginLine(line).has_value();
     const bool end = IsEndMarker(line);
     const int count = BodyLineCount(line);
-    if (begin || end || count >= 0) m_hasFormatLine[part] = true;
+    const bool full_base64 = !inside && IsFullBase64Line(line);
+    if (begin || end || count >= 0 || full_base64) m_hasFormatLine[part] = true;
 
+    if (begin) {
+        m_beginSeen = true;
+        m_shortLineOpen = false;
+        return;
+    }
     if (inside) {
         if (end) {
             m_endSeen = true;
@@ -46,11 +71,39 @@ void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside
         return;
     }
     m_shortLineOpen = false;
-    if (begin) {
-        m_beginSeen = true;
-    } else if (IsFullBodyLine(line)) {
+    if (IsFullBodyLine(line) || full_base64) {
         Saw(part, m_endSeen ? kBodyAfterEnd : kBodyBeforeBegin);
     }
+}
+
+void JoinChecks::OnBase64Line(std::uint64_t offset, std::string_view line) {
+    const std::size_t part = m_parts.PartAt(offset);
+    m_lastPartSeen = part;
+    // A line with other characters (prose, a mail header) is no line of the format.
+    if (!IsBase64Text(line)) return;
+    m_hasFormatLine[part] = true;
+    if (line.substr(0, kBase64EndLine.size()) == kBase64EndLine) {
+        m_endSeen = true;
+        m_shortLineOpen = false;
+        return;
+    }
+    if (m_shortLineOpen) Saw(part, kBodyAfterShortLine);
+    if (line.size() < kBase64LineChars) m_shortLineOpen = true;
+}
+
+void JoinChecks::OnBase64Lines(std::uint64_t offset, std::string_view lines) {
+    if (lines.empty()) return;
+    for (std::size_t at = 0; at < lines.size();) {
+        const void* feed = std::memchr(lines.data() + at, '\n', lines.size() - at);
+        const std::size_t next =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - lines.data()) + 1
+                 : lines.size();
+        std::size_t size = next - at - (feed ? 1 : 0);
+        if (size > 0 && lines[at + size - 1] == '\r') --size;
+        OnBase64Line(offset + at, lines.substr(at, size));
+        at = next;
+    }
+    m_lastPartSeen = m_parts.PartAt(offset + lines.size() - 1);
 }
 
 void JoinChecks::OnFullBodyLines(std::uint64_t offset, std::string_view lines) {

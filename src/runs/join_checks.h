@@ -3,11 +3,13 @@
 // not a part at all, and name the part where each sign was seen. They only report; the decode
 // is the same with or without them.
 //
-// What they see, once per part and kind:
-//   - full body lines outside any section before the begin line, or with no begin line at all;
-//   - inside a section, a body line of fewer than 45 bytes followed by another body line
-//     before the end line (a text cut inside its lines, with a piece missing or moved);
-//   - a part in which no line is a body line, a begin line or the end line (each line counted
+// What they see, once per part and kind, in classic and base64 sections alike:
+//   - full body lines outside any section before the begin line, or with no begin line at all
+//     ("M" and 60 characters of the classic alphabet, or 60 characters of the base64 one);
+//   - inside a section, a body line shorter than a full one (fewer than 45 bytes; fewer than
+//     60 base64 characters) followed by another body line before the end line (a text cut
+//     inside its lines, with a piece missing or moved);
+//   - a part in which no line is a body line, a begin line or an end line (each line counted
 //     in the part where it starts);
 //   - full body lines after an end line.
 // A part missing from a set cut between whole lines leaves a text that is whole in itself; the
@@ -33,6 +35,8 @@ class JoinChecks final : public DecodeLineObserver {
 
     void OnLine(std::uint64_t offset, std::string_view line, bool inside) override;
     void OnFullBodyLines(std::uint64_t offset, std::string_view lines) override;
+    void OnBase64Line(std::uint64_t offset, std::string_view line) override;
+    void OnBase64Lines(std::uint64_t offset, std::string_view lines) override;
     bool FoundAmiss(const RunResult& result) const override { return !Warnings(result).empty(); }
 
     // The log's "Warning : " lines for what was seen, by part in the join's order; none after

@@ -24,9 +24,13 @@ struct RunResult {
     bool not_uuencoded = false;
     // Sections that were not decoded because one output was asked for and the first had it.
     bool sections_left = false;
+    // Sections refused for their own output (a name that names no file, a folder, the text
+    // being read, ...): each says why; the run went on with the next section.
+    std::vector<RunError> refused;
 
     bool Complete() const {
-        return !error && !cancelled && !incomplete && !not_uuencoded && !sections_left;
+        return !error && !cancelled && !incomplete && !not_uuencoded && !sections_left &&
+               refused.empty();
     }
 };
 

@@ -20,6 +20,8 @@ inline constexpr const char* kCouldNotRead = "File could not be read ";
 inline constexpr const char* kEncoding = "Encoding ";
 inline constexpr const char* kDecoding = "Decoding ";
 inline constexpr const char* kWarning = "Warning : ";
+inline constexpr const char* kCancelledBeforeSection =
+    "Warning : decoding was cancelled before the first section; nothing was decoded.";
 inline constexpr const char* kDecodingCaption = "Decoding";
 inline constexpr const char* kEncodingCaption = "Encoding";
 }  // namespace texts

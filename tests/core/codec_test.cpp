@@ -182,7 +182,7 @@ void PrintTo(const BeginRow& row, std::ostream* out) {
 }
 
 BeginLine Uu(unsigned mode, std::string name) {
-    return BeginLine{BeginLine::Kind::kUuencode, mode, std::move(name)};
+    return BeginLine{BeginLine::Kind::kUuencode, mode, std::move(name), {}};
 }
 
 const std::string kLongName(70000, 'n');
@@ -238,10 +238,15 @@ INSTANTIATE_TEST_SUITE_P(
         BeginRow{"capital keyword", "Begin 644 x", std::nullopt},
         BeginRow{"blank before the keyword", " begin 644 x", std::nullopt},
         BeginRow{"other blanks are not blanks", "begin\v644 x", std::nullopt},
-        BeginRow{"base64", "begin-base64 600 k", BeginLine{BeginLine::Kind::kBase64, 0600, "k"}},
+        BeginRow{"base64", "begin-base64 600 k",
+                 BeginLine{BeginLine::Kind::kBase64, 0600, "k", "k"}},
         BeginRow{"base64 prose", "begin-base64ish 600 k", std::nullopt},
         BeginRow{"base64 without a mode", "begin-base64 k", std::nullopt},
-        BeginRow{"folders of every kind", "begin 644 a/b\\c:d", Uu(0644, "d")},
+        BeginRow{"a name keeps what follows its last slash", "begin 644 a/b\\c:d",
+                 Uu(0644, "b\\c:d")},
+        BeginRow{"a Windows path keeps its last component", "begin 644 C:\\a/b\\c", Uu(0644, "c")},
+        BeginRow{"a leading backslash is a Windows path", "begin 644 \\a:b", Uu(0644, "a:b")},
+        BeginRow{"a name that names no file opens nothing", "begin 644 C:\\", std::nullopt},
         BeginRow{"very long name", "begin 644 " + kLongName, Uu(0644, kLongName)},
         BeginRow{"very long blanks",
                  "begin" + std::string(300, ' ') + "644" + std::string(300, '\t') + "x",
@@ -275,11 +280,38 @@ INSTANTIATE_TEST_SUITE_P(
         NameRow{"begin 644 my file.txt  \t", "my file.txt"}, NameRow{"begin\t644\t\tx", "x"},
         NameRow{"begin 644 /etc/passwd", "passwd"}, NameRow{"begin 644 ../../x", "x"},
         NameRow{"begin 644 C:\\data\\photo.jpg", "photo.jpg"}, NameRow{"begin 644 c:x", "x"},
+        NameRow{"begin 644 meeting 10:30.txt", "meeting 10:30.txt"},
+        NameRow{"begin 644 back\\slash", "back\\slash"}, NameRow{"begin 644 1:x", "1:x"},
+        NameRow{"begin 644 \\\\server\\share\\x", "x"}, NameRow{"begin 644 C:\\", std::nullopt},
         NameRow{"begin 644 dir/", std::nullopt}, NameRow{"begin 644 ..", std::nullopt},
         NameRow{"begin 644 a/.", std::nullopt}, NameRow{"begin 644", std::nullopt},
         NameRow{"begin 644   ", std::nullopt}, NameRow{"begin", std::nullopt},
         NameRow{"begin " + std::string(300, 'n'), std::nullopt},
         NameRow{"begin 644 " + std::string(300, 'n'), std::string(300, 'n')}));
+
+TEST(LineTests, ABeginLineThatNamesNoFileIsStillReadAsOne) {
+    // The decode refuses such a section on its own rather than taking its lines for another's.
+    for (const char* name : {"dir/", ".", "..", "a/..", "C:\\", "\\"}) {
+        const std::optional<BeginLine> got = ReadBeginLine(std::string("begin 644 ") + name);
+        ASSERT_TRUE(got.has_value()) << name;
+        EXPECT_FALSE(IsUsableName(got->name)) << name;
+        EXPECT_EQ(name, got->stated);
+        EXPECT_EQ(std::nullopt, ParseBeginLine(std::string("begin 644 ") + name));
+    }
+    EXPECT_EQ(std::nullopt, ReadBeginLine("begin 644  \t"));  // no name at all: not of the form
+}
+
+TEST(LineTests, ANameIsKeptByABeginLineOrToldWhyNot) {
+    for (const char* kept : {"x", "meeting 10:30.txt", "back\\slash", "a\\", "1:x", "my file"}) {
+        EXPECT_EQ(nullptr, NameNotKeptReason(kept)) << kept;
+        EXPECT_EQ(kept, BeginLineName(std::string("begin 644 ") + kept));
+    }
+    for (const char* changed : {"", ".", "..", " x", "x ", "x\t", "C:x", "c:\\x", "\\x", "a/b"}) {
+        EXPECT_NE(nullptr, NameNotKeptReason(changed)) << changed;
+        EXPECT_NE(std::optional<std::string>(changed),
+                  BeginLineName(std::string("begin 644 ") + changed));
+    }
+}
 
 TEST(LineTests, LineTextEndsAtNul) {
     EXPECT_EQ("ab", LineText(std::string_view("ab\0cd", 5)));

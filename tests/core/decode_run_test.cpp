@@ -200,6 +200,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "Created file :z",
                   {{"z", "abc"}}},
         DecodeRow{"empty file", Uu("e", ""), 2, "Created file :e", {{"e", ""}}},
+        DecodeRow{"colons and backslashes are a name's own",
+                  Uu("meeting 10:30.txt", k46) + Uu("back\\slash", kKb),
+                  2,
+                  "Created file :back\\slash",
+                  {{"meeting 10:30.txt", k46}, {"back\\slash", kKb}}},
+        DecodeRow{"a Windows path keeps its last component",
+                  "begin 644 \\dir/sub\\x.dat\n" + Body(k46) + "`\n" + "begin 644 d:y.dat\n" +
+                      Body(kKb) + "`\n",
+                  2,
+                  "Created file :y.dat",
+                  {{"x.dat", k46}, {"y.dat", kKb}}},
+        DecodeRow{"a cut section ends at the next begin line",
+                  "begin 644 first\n" + Body(kKb) + Uu("second", k46),
+                  2,
+                  "Created file :second",
+                  {{"first", kKb}, {"second", k46}},
+                  true},
+        DecodeRow{"a prose begin line before the attachment",
+                  "begin 2 weeks from now, see the photo below.\n\n" + Uu("photo.jpg", k46),
+                  2,
+                  "Created file :photo.jpg",
+                  {{"weeks from now, see the photo below.", ""}, {"photo.jpg", k46}},
+                  true},
+        DecodeRow{"a begin line ends a base64 section too",
+                  "begin-base64 644 b64\nQUJD\n" + Uu("next", k46),
+                  2,
+                  "Created file :next",
+                  {{"b64", "ABC"}, {"next", k46}},
+                  true},
         DecodeRow{"base64 without its padding",
                   "begin-base64 644 h\naGVsbG8\n====\n",
                   2,
@@ -241,7 +270,9 @@ TEST(DecodeRun, CancelKeepsWhatWasDecodedAndWarns) {
     // Query 1 is for the begin line, query 2 + i for body line i.
     const Outcome before_begin = Decode(text, 1, {1});
     EXPECT_EQ(0, before_begin.status);
-    EXPECT_EQ(kNotUu, before_begin.message);
+    // Cancelled, not "not in uuencode format": nothing tells what the rest of the text holds.
+    EXPECT_EQ("Warning : decoding was cancelled before the first section; nothing was decoded.",
+              before_begin.message);
     EXPECT_TRUE(before_begin.files.empty());
 
     const Outcome after_three = Decode(text, 1, {5});
@@ -346,6 +377,42 @@ TEST(DecodeRun, AnOutputFolderThatIsMissingIsReported) {
     const FolderRun run = DecodeFile(dir / "in.uue", dir / "missing");
     EXPECT_EQ("File could not be opened " + (dir / "missing/x") + ": No such file or directory",
               run.error);
+}
+
+// A section whose output can't be made is refused on its own, saying why, and the text goes
+// on with its next section; the refused section's lines are never taken for another's.
+TEST(DecodeRun, ARefusedSectionIsToldAndTheTextGoesOn) {
+    TempDir dir;
+    ASSERT_EQ(0, ::mkdir((dir / "folder").c_str(), 0755));
+    const std::vector<std::string> refused = {"dir/", ".", "..", "C:\\", "a/.", "folder", "in.uue"};
+    std::string text = Uu("first", k46);
+    for (const std::string& name : refused) text += "begin 644 " + name + "\n" + Body(kKb) + "`\n";
+    text += "begin-base64 644 b/\nQUJD\n`\n====\n";          // the classic end line is a line of it
+    text += "begin 644 ..\n" + Body(kKb) + Uu("last", kKb);  // cut by the next begin line
+    WriteFile(dir / "in.uue", text);
+    const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("Created file :last", run.message);
+    EXPECT_EQ("", run.warning);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= run.error.size();) {
+        const std::size_t end = std::min(run.error.find('\n', at), run.error.size());
+        lines.push_back(run.error.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(refused.size() + 2, lines.size()) << run.error;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(0u, lines[i].find("File could not be opened ")) << lines[i];
+        if (i != 5 && i != 6) {
+            EXPECT_NE(std::string::npos, lines[i].find("names no file")) << lines[i];
+        }
+    }
+    EXPECT_NE(std::string::npos, lines[5].find((dir / "folder") + ": is a folder"));
+    EXPECT_NE(std::string::npos, lines[6].find("file being read"));
+    EXPECT_EQ(k46, ReadFile(dir / "first"));
+    EXPECT_EQ(kKb, ReadFile(dir / "last"));
+    EXPECT_EQ((std::vector<std::string>{"first", "folder", "in.uue", "last"}), dir.List());
+    EXPECT_EQ(text, ReadFile(dir / "in.uue"));
 }
 
 TEST(DecodeRun, AnEarlierSectionStaysWhenALaterOneFails) {

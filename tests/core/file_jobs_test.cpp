@@ -138,6 +138,37 @@ TEST(FileJobs, ANameWithALineBreakIsNotEncoded) {
     }
 }
 
+// A name comes back from its own text as it stands, or it is not encoded: never changed.
+TEST(FileJobs, NamesComeBackAsTheyStandOrAreNotEncoded) {
+    TempDir dir;
+    for (const char* name : {"meeting 10:30.txt", "back\\slash", "ab:c\\d:", "-x"}) {
+        SCOPED_TRACE(name);
+        TempDir text, out;
+        WriteFile(dir / name, "data");
+        Jobs run;
+        run.jobs.Options().output_folder = text.path();
+        ASSERT_TRUE(run.jobs.EncodeFiles({dir / name}, 0));
+        ASSERT_EQ(1u, text.List().size());
+        Jobs back;
+        back.jobs.Options().output_folder = out.path();
+        EXPECT_TRUE(back.jobs.DecodeFiles({text / text.List().front()}));
+        EXPECT_EQ((std::vector<std::string>{name}), out.List());
+        EXPECT_EQ("data", ReadFile(out / name));
+    }
+    for (const char* name : {" lead", "trail ", "tab\t", "C:x", "\\x"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, "data");
+        Jobs run;
+        EXPECT_FALSE(run.jobs.EncodeFiles({dir / name}, 0));
+        ASSERT_EQ(run.host.errors.size(), 1u);
+        EXPECT_NE(run.host.errors[0].find("can't be stated in a begin line as it stands"),
+                  std::string::npos)
+            << run.host.errors[0];
+        EXPECT_TRUE(run.log.lines.empty());
+        EXPECT_FALSE(testing::Exists(dir / (std::string(name) + ".uue")));
+    }
+}
+
 }  // namespace
 }  // namespace tavrel
 

@@ -470,5 +470,77 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
     EXPECT_EQ(1u, cut.errors.size());
 }
 
+// A base64 set is checked as a classic one is: the same signs give the same warnings, and a
+// set found amiss never replaces a file that was there.
+TEST(Join, ABase64SetIsCheckedAsAClassicOneIs) {
+    TempDir dir;
+    const std::string data = RandomBytes(2000, 22);
+    {
+        TempDir source;
+        WriteFile(source / "photo.jpg", data);
+        VectorLog log;
+        RecordingHost host;
+        JobOptions options;
+        options.output_folder = dir.path();
+        options.base64 = true;
+        FileJobs jobs(log, host, options);
+        ASSERT_TRUE(jobs.EncodeFiles({source / "photo.jpg"}, 1));
+    }
+    ASSERT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
+    ASSERT_EQ(0u, ReadFile(dir / "photo01.uue").find("begin-base64 "));
+    WriteFile(dir / "letter.txt", "Dear Ann,\n\nthe photos follow.\n");
+    // Cut after the 5th line and inside the 20th: the piece between is lost, and what is left
+    // of the 20th line is a short line with more lines after it.
+    std::string whole;
+    for (const char* part : {"photo01.uue", "photo02.uue", "photo03.uue"})
+        whole += ReadFile(dir / part);
+    std::size_t fifth = 0, twentieth = 0;
+    for (std::size_t line = 0, at = 0; line < 20; ++line, at = whole.find('\n', at) + 1) {
+        if (line == 5) fifth = at;
+        twentieth = at;
+    }
+    WriteCut(dir, "gap", whole, {fifth, twentieth + 30});
+
+    struct Row {
+        std::vector<std::string> parts;
+        std::vector<std::string> warnings;
+    };
+    for (const Row& row : {
+             Row{{"photo01.uue", "photo02.uue", "photo03.uue"}, {}},
+             Row{{"photo02.uue", "photo01.uue", "photo03.uue"},
+                 {Warn("photo02.uue", kBeforeBegin)}},
+             Row{{"photo02.uue", "photo03.uue"},
+                 {Warn("photo02.uue", kNoBegin), Warn("photo03.uue", kNoBegin)}},
+             Row{{"photo01.uue", "photo03.uue", "photo02.uue"}, {Warn("photo02.uue", kAfterEnd)}},
+             Row{{"photo01.uue", "letter.txt", "photo02.uue", "photo03.uue"},
+                 // Its first line is no base64, which ends the section there.
+                 {Warn("letter.txt", kNoLines), Warn("photo02.uue", kBeforeBegin),
+                  Warn("photo03.uue", kBeforeBegin)}},
+             Row{{"gap1", "gap3"}, {Warn("gap3", kAfterShort)}},
+         }) {
+        for (const RunOptions& run : {RunOptions{}, RunOptions{1, 7}}) {
+            SCOPED_TRACE(::testing::PrintToString(row.parts) + " chunk " +
+                         std::to_string(run.chunk_lines));
+            TempDir out;
+            WriteFile(out / "photo.jpg", "the user's own photo");
+            const Joined got = JoinInto(out, dir, row.parts, run);
+            std::vector<std::string> checks;  // the join's own warnings
+            for (const std::string& line : got.warnings) {
+                if (line.find(".uue: ") != std::string::npos ||
+                    line.find(".txt: ") != std::string::npos ||
+                    line.find("gap3: ") != std::string::npos)
+                    checks.push_back(line);
+            }
+            EXPECT_EQ(row.warnings, checks);
+            EXPECT_EQ(row.warnings.empty(), got.complete);
+            if (row.warnings.empty()) {
+                EXPECT_EQ(data, ReadFile(out / "photo.jpg"));
+            } else {
+                EXPECT_EQ("the user's own photo", ReadFile(out / "photo.jpg"));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrel

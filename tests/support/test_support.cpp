@@ -109,7 +109,11 @@ std::string WarningLine(const std::vector<std::string>& lines) {
 }
 
 std::string ErrorText(const RunResult& result) {
-    return result.error ? ErrorMessage(*result.error) : std::string();
+    if (result.error) return ErrorMessage(*result.error);
+    std::string text;  // the sections refused, one a line
+    for (const RunError& refused : result.refused)
+        text += (text.empty() ? "" : "\n") + ErrorMessage(refused);
+    return text;
 }
 
 CommandResult RunCommand(const std::string& command) {
