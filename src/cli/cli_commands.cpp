@@ -26,6 +26,7 @@ class TerminalHost final : public JobHost {
     }
 
     void ShowError(const RunError& error) override {
+        m_failed = true;
         // A reader that closed the pipe early ends the output quietly, as other tools do.
         if (error.file.code == EPIPE) return;
         // A wait that the stop ended is the stop, which the exit status tells.
@@ -33,10 +34,33 @@ class TerminalHost final : public JobHost {
         m_terminal.Error(error.file.Describe());
     }
 
+    void ShowShortfall(const Shortfall& shortfall) override {
+        if (shortfall.kind == Shortfall::Kind::kNothingToDecode) {
+            m_nothing = true;
+        } else {
+            m_incomplete = true;
+        }
+        // A run that a signal stopped is told by the exit status.
+        if (cli::StopRequested()) return;
+        m_terminal.Error(shortfall.name + ": " + shortfall.reason);
+    }
+
     bool StopRequested() override { return cli::StopRequested(); }
+
+    // The exit status of what was shown, for a job that returned `complete`.
+    int Status(bool complete) const {
+        if (m_failed) return kExitFailed;
+        if (m_incomplete) return kExitIncomplete;
+        if (m_nothing) return kExitNothing;
+        // Nothing was shown, yet the job fell short: a failure.
+        return complete ? kExitOk : kExitFailed;
+    }
 
   private:
     Terminal& m_terminal;
+    bool m_failed = false;      // a failure was shown
+    bool m_incomplete = false;  // an output is incomplete, or a join's checks warned
+    bool m_nothing = false;     // an input held nothing to decode
 };
 
 // Runs `job` on file jobs set up from the options; its result becomes the exit status.
@@ -60,7 +84,8 @@ int RunJob(const CommonOptions& options, Job job) {
         terminal.Error(std::string("standard output: ") + std::strerror(terminal.WriteErrno()));
     }
     if (StopSignal() != 0) return 128 + StopSignal();
-    return complete && !terminal.WriteFailed() ? kExitOk : kExitFailed;
+    if (terminal.WriteFailed()) return kExitFailed;
+    return host.Status(complete);
 }
 
 }  // namespace

@@ -10,20 +10,24 @@
 namespace tavrel::cli {
 
 // Exit statuses, as listed in --help; a run stopped by a signal ends with 128 + its number.
+// When several apply to one command, a failure wins over an incomplete output, which wins over
+// an input with nothing to decode.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailed = 1;      // an input unreadable, an output not made or written
+inline constexpr int kExitUsage = 2;       // the command line is wrong
+inline constexpr int kExitNothing = 3;     // an input held nothing to decode
+inline constexpr int kExitIncomplete = 4;  // an output incomplete, a join's checks warned
 
 struct CommonOptions {
     std::optional<std::string> output_dir;  // else each output beside its input
     bool progress = false;                  // draw a progress line on standard error
-    bool quiet = false;                     // no log lines; errors are still written
+    bool quiet = false;                     // no log lines; reasons are still written
     std::optional<std::string> output;      // -o: the one output ("-": standard output)
     std::optional<std::string> name;        // --name: the begin line's name (encode)
     bool base64 = false;                    // --base64: base64 sections (encode)
 };
 
-// Each returns kExitOk when every file was done completely, else kExitFailed.
+// Each returns the command's exit status.
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options);
 int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
                 const CommonOptions& options);

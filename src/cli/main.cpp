@@ -42,7 +42,8 @@ void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
                const char* output_help) {
     command->add_option("--output-dir", shared.output_dir, output_dir_help);
     command->add_option("-o,--output", shared.output, output_help);
-    command->add_flag("-q,--quiet", shared.quiet, "Print no log lines (errors are still printed)");
+    command->add_flag("-q,--quiet", shared.quiet,
+                      "Print no log lines (reasons for a nonzero exit status are still printed)");
     command->add_flag_callback(
         "--progress", [&shared] { shared.progress = true; },
         "Draw a progress line on standard error even when it is not a terminal");
@@ -63,14 +64,18 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
-        "Standard output carries the log lines, as the window's log shows them; errors go to\n"
-        "standard error as 'tavrel-cli: NAME: reason'. On a terminal, a progress line on\n"
-        "standard error shows the percentage, the bytes done, the rate and the time left.\n\n"
-        "Exit status:\n"
+        "Standard output carries the log lines, as the window's log shows them. Every reason\n"
+        "for a nonzero exit status goes to standard error as 'tavrel-cli: NAME: reason', -q or\n"
+        "not. On a terminal, a progress line on standard error shows the percentage, the bytes\n"
+        "done, the rate and the time left.\n\n"
+        "Exit status (when several apply: 1 over 4 over 3):\n"
         "  0    every file was done completely\n"
-        "  1    a file could not be read, was not uuencoded, could not be created or written,\n"
-        "       or is incomplete\n"
+        "  1    an input could not be read, or an output could not be created or written, or\n"
+        "       was refused\n"
         "  2    the command line was wrong\n"
+        "  3    an input held nothing to decode (it is not in uuencode format)\n"
+        "  4    an output is incomplete or damaged, a join's checks warned, or a decode -o\n"
+        "       left further sections of its text undecoded\n"
         "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the run under way was\n"
         "       cancelled as the Cancel button does, and its partial outputs are logged");
 

@@ -83,11 +83,15 @@ void DecodeRun::LogFinished(const Finished& done, const char* beside_reason) {
     }
     if (done.why) {
         std::string warning = IncompleteDecodeWarning(done.why, done.name);
+        std::string reason = std::string("is incomplete: ") + done.why;
         if (done.kept_beside) {
             warning.pop_back();
             warning += "; the existing " + done.asked + " was left as it is.";
+            reason += "; the existing " + done.asked + " was left as it is";
         }
         m_log.AddLogLine(std::move(warning));
+        m_result.shortfalls.push_back(
+            {Shortfall::Kind::kIncomplete, m_output.Shown(done.name), std::move(reason)});
     }
 }
 

@@ -155,11 +155,16 @@ void EncodeRun::SettleParts() {
     if (m_stoppedWhy && m_settle != Settle::kDrop) {
         std::string warning =
             IncompleteEncodeWarning(m_stoppedWhy, m_outputName, platform::FileNameOf(m_sourcePath));
+        std::string reason =
+            "holds only part of " + platform::FileNameOf(m_sourcePath) + ": " + m_stoppedWhy;
         if (m_lastKeptBeside) {
             warning.pop_back();
             warning += "; the existing " + m_lastAsked + " was left as it is.";
+            reason += "; the existing " + m_lastAsked + " was left as it is";
         }
         m_log.AddLogLine(std::move(warning));
+        m_result.shortfalls.push_back(
+            {Shortfall::Kind::kIncomplete, m_output.Shown(m_outputName), std::move(reason)});
     }
 }
 

@@ -155,29 +155,45 @@ std::string FileJobs::OutputFolderFor(const std::string& input) const {
     return platform::FolderOf(input);
 }
 
-bool FileJobs::Report(const RunResult& result) {
+bool FileJobs::Report(const RunResult& result, const std::string& input,
+                      const std::vector<Shortfall>& findings) {
     m_host.RunFinished(result);
     for (const RunError& refused : result.refused) m_host.ShowError(refused);
+    for (const Shortfall& shortfall : result.shortfalls) m_host.ShowShortfall(shortfall);
+    for (const Shortfall& finding : findings) m_host.ShowShortfall(finding);
+    if (result.sections_left) {
+        m_host.ShowShortfall({Shortfall::Kind::kIncomplete, input,
+                              "holds further sections, which were not decoded; only the first "
+                              "goes to " +
+                                  m_target.shown});
+    }
+    if (result.cancelled && result.shortfalls.empty()) {
+        m_host.ShowShortfall(
+            {Shortfall::Kind::kIncomplete, input, "was cancelled before it was done"});
+    }
+    if (result.not_uuencoded && !result.cancelled) {
+        m_host.ShowShortfall({Shortfall::Kind::kNothingToDecode, input,
+                              "is not in uuencode format; nothing was decoded"});
+    }
     if (result.error) m_host.ShowError(*result.error);
     return result.Complete();
 }
 
-bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                      std::vector<platform::FileIdentity> protect, const RunOptions& options,
-                      JoinChecks* checks) {
+bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& name,
+                      const std::string& folder, std::vector<platform::FileIdentity> protect,
+                      const RunOptions& options, JoinChecks* checks) {
     std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
     run.SetLineObserver(checks);
     run.RunDecode();
     progress.reset();
-    bool warned = false;
+    std::vector<Shortfall> findings;
     if (checks) {
-        for (std::string& warning : checks->Warnings(run.Result())) {
+        for (std::string& warning : checks->Warnings(run.Result()))
             m_log.AddLogLine(std::move(warning));
-            warned = true;
-        }
+        findings = checks->Findings(run.Result());
     }
-    return Report(run.Result()) && !warned;
+    return Report(run.Result(), name, findings) && findings.empty();
 }
 
 bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
@@ -199,7 +215,7 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
         m_log.AddLogLine(texts::kDecoding + path);
         m_ledger.BeginInput(path, input.Identity());
         complete &=
-            Decode(input, input.Size(), OutputFolderFor(path), ProtectedFor(input), options);
+            Decode(input, input.Size(), path, OutputFolderFor(path), ProtectedFor(input), options);
     }
     EndCommand();
     return complete && !m_host.StopRequested();
@@ -256,7 +272,7 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         run.SetBase64(m_options.base64);
         run.RunEncode();
         progress.reset();
-        complete &= Report(run.Result());
+        complete &= Report(run.Result(), path);
     }
     EndCommand();
     return complete && !m_host.StopRequested();
@@ -295,8 +311,9 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
     }
     options.keep_section_on_read_error = false;
     JoinChecks checks(joined);
-    const bool complete = Decode(joined, joined.Size(), OutputFolderFor(parts.front()),
-                                 joined.Identities(), options, &checks);
+    const bool complete =
+        Decode(joined, joined.Size(), parts.front(), OutputFolderFor(parts.front()),
+               joined.Identities(), options, &checks);
     EndCommand();
     return complete;
 }

@@ -40,6 +40,10 @@ class JobHost {
     // What a run did, once its lines are logged and before its error is shown: a front end
     // that keeps where the created files went takes it here.
     virtual void RunFinished(const RunResult& /*result*/) {}
+    // Why a file was not done completely though nothing failed (an output incomplete, a join's
+    // warning, sections left, an input with nothing to decode), after the log has told it in
+    // its own words: a front end that reports by exit status tells it beside the log.
+    virtual void ShowShortfall(const Shortfall& /*shortfall*/) {}
 };
 
 struct JobOptions {
@@ -101,10 +105,14 @@ class FileJobs {
                                           const std::vector<platform::FileIdentity>& input) const;
     std::string OutputFolderFor(const std::string& input) const;
     // `checks` (null: none) watch the lines; their warnings make the job incomplete.
-    bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& folder,
-                std::vector<platform::FileIdentity> protect, const RunOptions& options,
-                JoinChecks* checks = nullptr);
-    bool Report(const RunResult& result);
+    // `name` names the text as the user gave it.
+    bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& name,
+                const std::string& folder, std::vector<platform::FileIdentity> protect,
+                const RunOptions& options, JoinChecks* checks = nullptr);
+    // Tells the host what came of a run of `input` (as the user named it), and any `findings`
+    // of a join's checks; true when the run was complete.
+    bool Report(const RunResult& result, const std::string& input,
+                const std::vector<Shortfall>& findings = {});
 
     LogSink& m_log;
     JobHost& m_host;

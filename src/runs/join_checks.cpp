@@ -136,35 +136,34 @@ bool JoinChecks::LineStartsIn(std::size_t part, std::uint64_t offset,
     return std::memchr(before, '\n', to - from) != nullptr;
 }
 
-std::vector<std::string> JoinChecks::Warnings(const RunResult& result) const {
-    std::vector<std::string> warnings;
-    if (result.error) return warnings;
+std::vector<Shortfall> JoinChecks::Findings(const RunResult& result) const {
+    std::vector<Shortfall> found;
+    if (result.error) return found;
     // Without a run to its end, only the parts before the last one seen were read whole.
     const std::size_t judged = result.cancelled ? m_lastPartSeen : m_parts.PartCount();
     for (std::size_t part = 0; part < m_parts.PartCount(); ++part) {
-        const std::string lead = std::string(texts::kWarning) + m_parts.PartName(part) + ": ";
+        const auto saw = [&](const char* reason) {
+            found.push_back({Shortfall::Kind::kIncomplete, m_parts.PartName(part), reason});
+        };
         const unsigned signs = m_signs[part];
         if (signs & kBodyBeforeBegin) {
-            warnings.push_back(lead + (m_beginSeen ? "body lines before the begin line; the parts "
-                                                     "may be out of order."
-                                                   : "body lines but no begin line; the first "
-                                                     "part may be missing."));
+            saw(m_beginSeen ? "body lines before the begin line; the parts may be out of order"
+                            : "body lines but no begin line; the first part may be missing");
         }
-        if (signs & kBodyAfterShortLine) {
-            warnings.push_back(lead +
-                               "body lines after a short body line; a part may be missing or "
-                               "out of order.");
-        }
-        if (part < judged && !m_hasFormatLine[part]) {
-            warnings.push_back(lead +
-                               "no begin, body or end line; it may not be one of the "
-                               "parts.");
-        }
-        if (signs & kBodyAfterEnd) {
-            warnings.push_back(lead +
-                               "body lines after the end line; the parts may be out of order.");
-        }
+        if (signs & kBodyAfterShortLine)
+            saw("body lines after a short body line; a part may be missing or out of order");
+        if (part < judged && !m_hasFormatLine[part])
+            saw("no begin, body or end line; it may not be one of the parts");
+        if (signs & kBodyAfterEnd)
+            saw("body lines after the end line; the parts may be out of order");
     }
+    return found;
+}
+
+std::vector<std::string> JoinChecks::Warnings(const RunResult& result) const {
+    std::vector<std::string> warnings;
+    for (const Shortfall& finding : Findings(result))
+        warnings.push_back(texts::kWarning + finding.name + ": " + finding.reason + ".");
     return warnings;
 }
 

@@ -43,6 +43,8 @@ class JoinChecks final : public DecodeLineObserver {
     // a run that a file error stopped. A cancelled run's last parts, not read to their end,
     // are not judged for want of lines.
     std::vector<std::string> Warnings(const RunResult& result) const;
+    // The same, each as the part it names and what was seen there.
+    std::vector<Shortfall> Findings(const RunResult& result) const;
 
   private:
     enum Sign : unsigned {

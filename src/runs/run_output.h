@@ -11,6 +11,7 @@
 
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "platform/paths.h"
 #include "platform/write_buffer.h"
 #include "runs/output_target.h"
 #include "runs/run_result.h"
@@ -82,6 +83,11 @@ class RunOutput {
 
     // The name of the output last opened, as the log shows it.
     const std::string& Name() const { return m_name; }
+    // Where the output last opened is, as the user can find it: the user's own name for it, or
+    // `name` in the run's folder.
+    std::string Shown(const std::string& name) const {
+        return m_target ? name : platform::JoinPath(m_folder, name);
+    }
 
   private:
     void Fail(FileAction action, platform::FileError error);

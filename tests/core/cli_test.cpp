@@ -52,26 +52,78 @@ TEST(Cli, DecodeBesideTheInput) {
     EXPECT_EQ("abc", ReadFile(dir / "sub/out.bin"));
 }
 
+// Each outcome has its own exit status, and every nonzero one its reason on standard error,
+// with -q as without (-q hides the log lines only).
 TEST(Cli, DecodeResultsAndExitStatus) {
     struct Row {
         const char* what;
         std::string text;
         std::string out;  // after the "Decoding in.uue" line
         int status;
+        std::string err;
     };
-    for (const Row& row : {Row{"complete", kText, "Created file :out.bin\n", 0},
-                           Row{"not uuencoded", "hello\n",
-                               "File is not in uuencode format.  File not decoded.\n", 1},
-                           Row{"incomplete", "begin 644 out.bin\n#86)C\n",
-                               "Created file :out.bin\nWarning : the text ended before its end "
-                               "line; out.bin is incomplete.\n",
-                               1}}) {
-        TempDir dir;
-        WriteFile(dir / "in.uue", row.text);
-        const CliResult got = Cli(dir, "decode in.uue");
-        EXPECT_EQ(row.status, got.status) << row.what;
-        EXPECT_EQ("Decoding in.uue\n" + row.out, got.out) << row.what;
+    for (const Row& row :
+         {Row{"complete", kText, "Created file :out.bin\n", 0, ""},
+          Row{"not uuencoded", "hello\n", "File is not in uuencode format.  File not decoded.\n", 3,
+              "tavrel-cli: in.uue: is not in uuencode format; nothing was "
+              "decoded\n"},
+          Row{"incomplete", "begin 644 out.bin\n#86)C\n",
+              "Created file :out.bin\nWarning : the text ended before its end "
+              "line; out.bin is incomplete.\n",
+              4,
+              "tavrel-cli: out.bin: is incomplete: the text ended before its end "
+              "line\n"}}) {
+        for (const bool quiet : {false, true}) {
+            TempDir dir;
+            WriteFile(dir / "in.uue", row.text);
+            const CliResult got = Cli(dir, quiet ? "decode -q in.uue" : "decode in.uue");
+            EXPECT_EQ(row.status, got.status) << row.what;
+            EXPECT_EQ(quiet ? "" : "Decoding in.uue\n" + row.out, got.out) << row.what;
+            EXPECT_EQ(row.err, got.err) << row.what << (quiet ? " -q" : "");
+        }
     }
+}
+
+// When several outcomes meet in one command, a failure wins over an incomplete output, which
+// wins over an input with nothing to decode; each reason is told.
+TEST(Cli, TheExitStatusOfOutcomesThatMeet) {
+    struct Row {
+        std::vector<const char*> inputs;
+        int status;
+    };
+    const std::string cut = "begin 644 cut.bin\n#86)C\n";
+    for (const Row& row : {Row{{"plain", "cut"}, 4}, Row{{"cut", "plain"}, 4},
+                           Row{{"plain", "missing"}, 1}, Row{{"cut", "missing", "plain"}, 1},
+                           Row{{"plain", "good"}, 3}, Row{{"good", "cut"}, 4}}) {
+        TempDir dir;
+        WriteFile(dir / "plain", "hello\n");
+        WriteFile(dir / "cut", cut);
+        WriteFile(dir / "good", kText);
+        std::string args = "decode -q";
+        for (const char* input : row.inputs) args += std::string(" ") + input;
+        const CliResult got = Cli(dir, args);
+        EXPECT_EQ(row.status, got.status) << args;
+        // One reason for each input that fell short, in order.
+        std::string err;
+        for (const std::string input : row.inputs) {
+            if (input == "plain")
+                err +=
+                    "tavrel-cli: plain: is not in uuencode format; "
+                    "nothing was decoded\n";
+            if (input == "cut")
+                err +=
+                    "tavrel-cli: cut.bin: is incomplete: the text ended before its "
+                    "end line\n";
+            if (input == "missing") err += "tavrel-cli: missing: No such file or directory\n";
+        }
+        EXPECT_EQ(err, got.err) << args;
+    }
+    // An output in another folder is named where it is.
+    TempDir dir;
+    ::mkdir((dir / "restored").c_str(), 0755);
+    WriteFile(dir / "cut", cut);
+    EXPECT_EQ("tavrel-cli: restored/cut.bin: is incomplete: the text ended before its end line\n",
+              Cli(dir, "decode -q --output-dir restored cut").err);
 }
 
 TEST(Cli, AnOutputKeptBesideTheNamedOneIsToldByTheNamesTheUserGave) {
@@ -80,11 +132,15 @@ TEST(Cli, AnOutputKeptBesideTheNamedOneIsToldByTheNamesTheUserGave) {
     WriteFile(dir / "sub/out", "the user's own file");
     WriteFile(dir / "in.uue", "begin 644 section.bin\n#86)C\n");  // no end line
     const CliResult got = Cli(dir, "decode -o sub/out in.uue");
-    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(4, got.status);
     EXPECT_EQ(
         "Decoding in.uue\nCreated file :sub/out.incomplete\nWarning : the text ended before its "
         "end line; sub/out.incomplete is incomplete; the existing sub/out was left as it is.\n",
         got.out);
+    EXPECT_EQ(
+        "tavrel-cli: sub/out.incomplete: is incomplete: the text ended before its end line; the "
+        "existing sub/out was left as it is\n",
+        got.err);
     EXPECT_EQ("the user's own file", ReadFile(dir / "sub/out"));
     EXPECT_EQ("abc", ReadFile(dir / "sub/out.incomplete"));
 }
@@ -161,11 +217,12 @@ TEST(Cli, ChecksOfTheJoinSetTheExitStatus) {
     };
     const std::string decoding = "Decoding photo01.uue\nDecoding photo02.uue\n";
     for (const Row& row :
-         {Row{"photo02.uue photo01.uue photo03.uue", 1,
+         {Row{"photo02.uue photo01.uue photo03.uue", 4,
               "Decoding photo02.uue\nDecoding photo01.uue\nDecoding photo03.uue\nCreated file "
               ":photo.jpg\nWarning : photo02.uue: body lines before the begin line; the parts "
               "may be out of order.\n",
-              ""},
+              "tavrel-cli: photo02.uue: body lines before the begin line; the parts may be out "
+              "of order\n"},
           Row{"photo01.uue photo02.uue ./photo02.uue photo03.uue", 1,
               decoding + "Decoding photo02.uue\nDecoding photo03.uue\n",
               "tavrel-cli: ./photo02.uue: is the same file as photo02.uue; each part is read "
@@ -214,7 +271,7 @@ TEST(Cli, ALargeSetIsNamedSoThatTheShellsOrderIsItsOwn) {
                               (dir / ("photo" + two + ".uue")).c_str()));
     }
     const CliResult shuffled = Cli(dir, "decode-multipart photo*.uue");
-    EXPECT_EQ(1, shuffled.status);
+    EXPECT_EQ(4, shuffled.status);
     EXPECT_EQ(913425u, ReadFile(dir / "photo.jpg").size());
     std::string warnings;
     for (int n = 21; n <= 99; ++n) {
@@ -823,12 +880,16 @@ TEST(Cli, OneOutputTakesTheFirstSectionOnly) {
     WriteFile(dir / "two.uue",
               testing::ReferenceText("one", "first") + testing::ReferenceText("two", "second"));
     const auto got = Shell(dir, "$CLI decode -o - two.uue 2>log");
-    EXPECT_EQ(1, got.status);
+    // The first section is whole, but the text held more than the output took: a script must
+    // see that something of the text was left, so the output counts as incomplete.
+    EXPECT_EQ(4, got.status);
     EXPECT_EQ("first", got.out);
     EXPECT_EQ(
         "Decoding two.uue\nCreated file :standard output\n"
         "Warning : a further section, two, was not decoded; only the first goes to "
-        "standard output.\n",
+        "standard output.\n"
+        "tavrel-cli: two.uue: holds further sections, which were not decoded; only the first "
+        "goes to standard output\n",
         ReadFile(dir / "log"));
     EXPECT_EQ((std::vector<std::string>{"log", "two.uue"}), dir.List());
 }
