@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     AddShared(decode, shared, "Folder for the decoded files (default: beside each input)",
               "Write the first section's data to OUT ('-': standard output), whatever name its "
               "begin line gives; FILE is then one file, standard input when absent");
-    decode->add_option("FILE", files, "Uuencoded files ('-': standard input)");
+    decode->add_option("FILE", files,
+                       "Uuencoded files ('-', or none: standard input, unless it is a terminal)");
 
     auto* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
@@ -105,7 +106,9 @@ int main(int argc, char** argv) {
                        "standard input)");
     encode->add_flag("--base64", base64,
                      "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
-    encode->add_option("FILE", files, "Files to encode");
+    encode->add_option("FILE", files,
+                       "Files to encode ('-', or none: standard input, whose text goes to "
+                       "standard output unless -o names another output; needs --name)");
 
     auto* multipart = app.add_subcommand("decode-multipart",
                                          "Join part files in the order given and decode them.");
@@ -144,10 +147,17 @@ int main(int argc, char** argv) {
             return UsageError("-o takes one input; " + std::to_string(files.size()) +
                               " were given");
         }
-        if (command != multipart && files.empty()) files.push_back("-");
+        if (command == encode && files.empty()) files.push_back("-");
     }
-    if (files.empty())
-        return UsageError(command == multipart ? "PART is required" : "FILE is required");
+    if (files.empty() && command == decode) {
+        // As other filters: with no file, the text comes from standard input, unless that is a
+        // terminal, where nobody would be typing a uuencoded text.
+        if (::isatty(STDIN_FILENO) != 0)
+            return UsageError("FILE is required: standard input is a terminal");
+        files.push_back("-");
+    }
+    if (files.empty() && command == encode) files.push_back("-");
+    if (files.empty()) return UsageError("PART is required");
     if (encode->count("--name") > 0) {
         // The begin line states a file's name, never a path: a decoder keeps only what follows
         // the last slash, and a name it can't use ("", ".", "..") would make a text no decoder
@@ -170,10 +180,21 @@ int main(int argc, char** argv) {
         }
         for (const std::string& file : files) {
             if (file == "-" && !common.output) {
-                return UsageError("-: standard input can be encoded only with -o");
+                // Standard input on its own has its text on standard output, as other encoders
+                // write it; among other files, its text would have no name to go under.
+                if (files.size() > 1) {
+                    return UsageError(
+                        "-: standard input is encoded on its own (to standard output, or to -o)");
+                }
+                if (encode->count("--part-size") > 0) {
+                    return UsageError(
+                        "--part-size: standard input's text goes to standard "
+                        "output, which holds no parts; encode a file");
+                }
+                common.output = "-";
             }
             if (file == "-" && !common.name) {
-                return UsageError("-: standard input has no name; give one with --name");
+                return UsageError("--name is required: standard input has no name to state");
             }
         }
         const PartSize size = ParsePartSize(part_size_text);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -390,8 +391,8 @@ TEST(Cli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "f", "x");
     for (const char* args :
-         {"", "frobnicate f", "decode", "encode --part-size -1 f", "encode --part-size 2097152 f",
-          "encode --part-size x f", "encode -"}) {
+         {"", "frobnicate f", "decode-multipart", "encode --part-size -1 f",
+          "encode --part-size 2097152 f", "encode --part-size x f", "encode -"}) {
         const CliResult got = Cli(dir, args);
         EXPECT_EQ(2, got.status) << args;
         EXPECT_FALSE(got.err.empty()) << args;
@@ -665,7 +666,8 @@ TEST(Cli, PipesBothWaysAndNamedOutputs) {
              Row{"to a folder", "mkdir sub && $CLI decode -o sub f >log 2>&1", 1, ""},
              Row{"over the input", "$CLI encode -o f f >log 2>&1", 1, ""},
              Row{"stdin needs a name", "$CLI encode -o - <f >log 2>&1", 2, ""},
-             Row{"stdin needs -o", "$CLI encode - <f >log 2>&1", 2, ""},
+             Row{"stdin is encoded on its own", "$CLI encode --name x - f <f >log 2>&1", 2, ""},
+             Row{"stdin and parts", "$CLI encode --name x --part-size 1 <f >log 2>&1", 2, ""},
              Row{"-o takes one input", "$CLI decode -o x f f >log 2>&1", 2, ""},
              Row{"-o and parts", "$CLI encode -o x --part-size 1 f >log 2>&1", 2, ""},
              Row{"no made-up path", "$CLI encode /dev/stdin <f >log 2>&1", 1, ""},
@@ -691,6 +693,81 @@ TEST(Cli, PipesBothWaysAndNamedOutputs) {
             EXPECT_NE(std::string::npos, ReadFile(dir / "log").find("Created file")) << row.what;
         }
     }
+}
+
+// As other filters: with no file, decode reads standard input and encode reads it and writes
+// its text to standard output (then needing --name); the log goes to standard error.
+TEST(Cli, StandardStreamsByDefault) {
+    const std::string data = RandomBytes(5000, 22);
+    TempDir dir;
+    WriteFile(dir / "f", data);
+    const auto piped =
+        Shell(dir, "$CLI encode --name data.bin <f 2>log1 | $CLI decode -o - 2>log2 >back");
+    EXPECT_EQ(0, piped.status) << ReadFile(dir / "log1") << ReadFile(dir / "log2");
+    EXPECT_EQ(data, ReadFile(dir / "back"));
+    EXPECT_EQ("Encoding -\nCreated file : standard output\n", ReadFile(dir / "log1"));
+    EXPECT_EQ("Decoding -\nCreated file :standard output\n", ReadFile(dir / "log2"));
+    // `encode -` alone is the same; decode with no file creates what the text names.
+    const auto dash = Shell(dir, "$CLI encode -q --name data.bin - <f | $CLI decode >log 2>&1");
+    EXPECT_EQ(0, dash.status) << ReadFile(dir / "log");
+    EXPECT_EQ(data, ReadFile(dir / "data.bin"));
+    // Without --name, the command line is wrong, and the error names the option.
+    const CliResult unnamed = Cli(dir, "encode", dir / "f");
+    EXPECT_EQ(2, unnamed.status);
+    EXPECT_EQ(0u, unnamed.err.find("tavrel-cli: --name is required")) << unnamed.err;
+    EXPECT_EQ("", unnamed.out);
+}
+
+// Runs tavrel-cli with `args` and standard input on a terminal (a pseudo-terminal); returns its
+// exit status and puts what it wrote on standard error into `err`.
+int CliOnATerminal(const TempDir& dir, const std::vector<std::string>& args, std::string& err) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+    const std::string slave_name = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+        const int errfile = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (slave < 0 || errfile < 0 || null < 0 || ::chdir(dir.path().c_str()) != 0) _exit(120);
+        ::dup2(slave, 0);
+        ::dup2(null, 1);
+        ::dup2(errfile, 2);
+        std::vector<char*> argv{const_cast<char*>(TAVREL_CLI_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TAVREL_CLI_PATH, argv.data());
+        _exit(121);
+    }
+    // Two seconds at most: a program that waits for typing is killed (-1).
+    int status = 0;
+    int got = -1;
+    for (int tick = 0; tick < 200; ++tick) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            got = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (got == -1) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(master);
+    err = ReadFile(dir / "err");
+    return got;
+}
+
+TEST(Cli, DecodeWithNoFileRefusesATerminal) {
+    TempDir dir;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decode"}, std::vector<std::string>{"decode", "-o", "x"}}) {
+        std::string err;
+        EXPECT_EQ(2, CliOnATerminal(dir, args, err)) << args.size() << " (-1: it waited)";
+        EXPECT_EQ(0u, err.find("tavrel-cli: FILE is required: standard input is a terminal"))
+            << err;
+    }
+    EXPECT_EQ((std::vector<std::string>{"err"}), dir.List());
 }
 
 // Standard input of unknown size: the progress line tells the bytes read and the rate while
