@@ -8,6 +8,7 @@
 _tavrel_cli_options='
 -                 --help        none
 -                 --version     none
+-                 -v            none
 *                 --help        none
 *                 --output-dir  dir
 *                 --output      file

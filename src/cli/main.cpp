@@ -40,8 +40,8 @@ struct Shared {
 
 void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
                const char* output_help) {
-    command->add_option("--output-dir", shared.output_dir, output_dir_help);
-    command->add_option("-o,--output", shared.output, output_help);
+    command->add_option("--output-dir", shared.output_dir, output_dir_help)->option_text("DIR");
+    command->add_option("-o,--output", shared.output, output_help)->option_text("OUT");
     command->add_flag("-q,--quiet", shared.quiet,
                       "Print no log lines (reasons for a nonzero exit status are still printed)");
     command->add_flag_callback(
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
 
     CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tavrel-cli ") + tavrel::kVersion);
+    app.set_version_flag("-v,--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
         "Standard output carries the log lines, as the window's log shows them. Every reason\n"
         "for a nonzero exit status goes to standard error as 'tavrel-cli: NAME: reason', -q or\n"
@@ -91,24 +91,34 @@ int main(int argc, char** argv) {
     AddShared(decode, shared, "Folder for the decoded files (default: beside each input)",
               "Write the first section's data to OUT ('-': standard output), whatever name its "
               "begin line gives; FILE is then one file, standard input when absent");
-    decode->add_option("FILE", files,
-                       "Uuencoded files ('-', or none: standard input, unless it is a terminal)");
+    decode
+        ->add_option("FILE", files,
+                     "Uuencoded files ('-', or none: standard input, unless it is a terminal)")
+        ->option_text("...");
 
     auto* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
-    encode->add_option("--part-size", part_size_text,
-                       "Size of each part file in kilobytes, decimal (0: one file)");
+    encode
+        ->add_option("--part-size", part_size_text,
+                     "Size of each part file in kilobytes, decimal (0: one file)")
+        ->option_text("KB")
+        // Taken without a value too, so that a missing size is told in our words below.
+        ->expected(0, 1);
     AddShared(encode, shared, "Folder for the .uue files (default: beside each input)",
               "Write the text to OUT ('-': standard output); FILE is then one file, standard "
               "input when absent or '-'");
-    encode->add_option("--name", name,
-                       "The name the begin line states (default: the file's name; needed for "
-                       "standard input)");
+    encode
+        ->add_option("--name", name,
+                     "The name the begin line states (default: the file's name; needed for "
+                     "standard input)")
+        ->option_text("NAME");
     encode->add_flag("--base64", base64,
                      "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
-    encode->add_option("FILE", files,
-                       "Files to encode ('-', or none: standard input, whose text goes to "
-                       "standard output unless -o names another output; needs --name)");
+    encode
+        ->add_option("FILE", files,
+                     "Files to encode ('-', or none: standard input, whose text goes to standard "
+                     "output unless -o names another output; needs --name)")
+        ->option_text("...");
 
     auto* multipart = app.add_subcommand("decode-multipart",
                                          "Join part files in the order given and decode them.");
@@ -117,7 +127,19 @@ int main(int argc, char** argv) {
     multipart->add_flag("--sort", sort,
                         "Put the parts in natural order first (photo2 before photo10; case "
                         "ignored; names alike keep the order given)");
-    multipart->add_option("PART", files, "Part files, in order");
+    multipart->add_option("PART", files, "Part files, in order")->option_text("...");
+
+    // The first word that is not an option names the command; one that names none is told as
+    // such, not as a command that is missing.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.empty() || word[0] == '-') continue;
+        if (app.get_subcommands(
+                   [&word](const CLI::App* command) { return command->check_name(word); })
+                .empty())
+            return UsageError("\"" + word + "\" is not a command");
+        break;
+    }
 
     try {
         app.parse(argc, argv);
@@ -130,6 +152,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());
     }
+
+    if (encode->count("--part-size") > 0 && part_size_text.empty())
+        return UsageError("--part-size needs a size in kilobytes");
 
     CommonOptions common;
     common.progress = shared.progress.value_or(::isatty(STDERR_FILENO) != 0);

@@ -404,6 +404,38 @@ TEST(Cli, UsageErrors) {
     const CliResult help = Cli(dir, "--help");
     EXPECT_EQ(0, help.status);
     EXPECT_NE(std::string::npos, help.out.find("Exit status"));
+    EXPECT_EQ(version.out, Cli(dir, "-v").out);
+    // What was wrong, in the user's words: the word that names no command, the option that
+    // lacks its value.
+    struct Row {
+        const char* args;
+        std::string err;  // its first line
+    };
+    for (const Row& row :
+         {Row{"frobnicate f", "tavrel-cli: \"frobnicate\" is not a command\n"},
+          Row{"encode --part-size", "tavrel-cli: --part-size needs a size in kilobytes\n"},
+          Row{"encode --part-size --base64 f",
+              "tavrel-cli: --part-size needs a size in kilobytes\n"},
+          Row{"encode f --part-size", "tavrel-cli: --part-size needs a size in kilobytes\n"}}) {
+        const CliResult got = Cli(dir, row.args);
+        EXPECT_EQ(2, got.status) << row.args;
+        EXPECT_EQ(row.err, got.err.substr(0, got.err.find('\n') + 1)) << row.args;
+    }
+}
+
+// Each command's help says what goes after an option, never the parser's "TEXT".
+TEST(Cli, HelpPlaceholdersSayWhatGoesThere) {
+    TempDir dir;
+    for (const auto& [command, placeholders] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"decode", {"FILE ...", "--output-dir DIR", "-o,--output OUT"}},
+             {"encode", {"FILE ...", "--part-size KB", "--output-dir DIR", "--name NAME"}},
+             {"decode-multipart", {"PART ...", "--output-dir DIR", "-o,--output OUT"}}}) {
+        const std::string help = Cli(dir, command + " --help").out;
+        EXPECT_EQ(std::string::npos, help.find("TEXT")) << help;
+        for (const std::string& placeholder : placeholders)
+            EXPECT_NE(std::string::npos, help.find("  " + placeholder + " ")) << help;
+    }
 }
 
 // --name states a file's name in the begin line: never a path, never one no decoder accepts.
