@@ -53,7 +53,9 @@ TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
     const FileChooserRequest& chooser = dialogs.choosersShown[0];
     EXPECT_EQ(chooser.title, "Decode File");
     EXPECT_EQ(chooser.filters,
-              (std::vector<std::string>{"UUEncode Files (*.uue)", "All Files (*)"}));
+              (std::vector<std::string>{
+                  "UUEncode Files (*.uue)",
+                  "Encoded Texts (*.uue *.uu *.txt *.eml *.mbox *.nntp *.b64)", "All Files (*)"}));
     EXPECT_EQ(chooser.startFolder, "");
     EXPECT_TRUE(chooser.multiple);
 }

@@ -90,7 +90,10 @@ TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFi
 INSTANTIATE_TEST_SUITE_P(Commands, Chooser,
                          ::testing::Values(ChooserCase{"Decode",
                                                        DecodeChooser(""),
-                                                       {"UUEncode Files (*.uue)", "All Files (*)"},
+                                                       {"UUEncode Files (*.uue)",
+                                                        "Encoded Texts (*.uue *.uu *.txt *.eml "
+                                                        "*.mbox *.nntp *.b64)",
+                                                        "All Files (*)"},
                                                        {"b.uue", "a.uue"}},
                                            ChooserCase{"Encode",
                                                        EncodeChooser(""),
