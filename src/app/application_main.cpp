@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/command_line.h"
@@ -42,6 +43,24 @@ bool AsksForTextOnly(int argc, char** argv) {
     return false;
 }
 
+// True when no window system is named to open the window on: neither an X display nor a
+// Wayland one, and no platform chosen for Qt (QT_QPA_PLATFORM or -platform, as a test's
+// offscreen one). Qt would then abort with a message about reinstalling the application.
+bool HasNoDisplay(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return false;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+            std::strncmp(argv[i], "-platform=", 10) == 0 ||
+            std::strncmp(argv[i], "--platform=", 11) == 0)
+            return false;
+    }
+    return true;
+}
+
 // The parser's error quotes the option as typed, which may hold bytes that drive a terminal:
 // shown escaped, as every name is.
 void ReportUsageError(const QString& text) {
@@ -65,6 +84,12 @@ int RunTavrel(int argc, char** argv) {
         return 0;
     }
 
+    if (HasNoDisplay(argc, argv)) {
+        std::fprintf(stderr,
+                     "tavrel: no display to open the window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set); tavrel-cli runs the commands without one\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     // Qt's own options (-platform, -style, ...) are gone from the arguments by now; an
     // unknown option is reported and ends the program before a window opens.

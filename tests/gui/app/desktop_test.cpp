@@ -196,6 +196,24 @@ TEST_F(Desktop, BothCommandsOnTheCommandLineAreRefusedWithoutAWindow) {
     EXPECT_FALSE(gui_support::Exists(home / "photo.uue"));
 }
 
+// Where there is no display at all, the window says so in one line instead of aborting.
+TEST(DesktopStart, WithNoDisplayTheWindowSaysSoAndEnds) {
+    for (const QStringList& args : {QStringList{}, QStringList{"--decode", "photo.uue"}}) {
+        QProcess tavrel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        tavrel.setProcessEnvironment(env);
+        tavrel.start(TAVREL_GUI_PATH, args);
+        ASSERT_TRUE(tavrel.waitForFinished(20000));
+        EXPECT_EQ(QProcess::NormalExit, tavrel.exitStatus()) << args.join(' ').toStdString();
+        EXPECT_EQ(1, tavrel.exitCode()) << args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(tavrel.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("tavrel: no display to open the window on"))
+            << err.toStdString();
+        EXPECT_EQ(1, err.count('\n')) << err.toStdString();
+    }
+}
+
 TEST_F(Desktop, SetupHasAnEmptyTitleBar) {
     StartTavrel();
     // Help menu, Setup.
