@@ -25,6 +25,55 @@ struct Jobs {
     FileJobs jobs{log, host};
 };
 
+// What falls short of a whole file, though nothing failed, reaches the host with the file it
+// concerns and why: the command line tells it on standard error and sets its exit status by
+// the kind. A Cancel is incomplete too, whatever asked for it.
+TEST(FileJobs, EachShortfallReachesTheHostWithItsKindAndName) {
+    struct Row {
+        const char* what;
+        bool encode;
+        std::string text;  // the input's bytes
+        bool cancel;
+        std::vector<std::string> shortfalls;  // DIR stands for the folder
+    };
+    for (const Row& row : {
+             Row{"whole", false, ReferenceText("out.bin", "abc"), false, {}},
+             Row{"not uuencoded",
+                 false,
+                 "hello\n",
+                 false,
+                 {"nothing DIR/in: is not in uuencode format; nothing was decoded"}},
+             Row{"cut",
+                 false,
+                 "begin 644 out.bin\n#86)C\n",
+                 false,
+                 {"incomplete DIR/out.bin: is incomplete: the text ended before its end line"}},
+             Row{"decode cancelled",
+                 false,
+                 ReferenceText("out.bin", "abc"),
+                 true,
+                 {"incomplete DIR/in: was cancelled before it was done"}},
+             Row{"encode cancelled",
+                 true,
+                 std::string(5000, 'x'),
+                 true,
+                 {"incomplete DIR/in.uue: holds only part of in: encoding was cancelled"}},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "in", row.text);
+        Jobs run;
+        run.host.cancel_runs = row.cancel;
+        const bool complete =
+            row.encode ? run.jobs.EncodeFiles({dir / "in"}, 0) : run.jobs.DecodeFiles({dir / "in"});
+        EXPECT_EQ(row.shortfalls.empty(), complete) << row.what;
+        std::vector<std::string> expected;
+        for (std::string line : row.shortfalls)
+            expected.push_back(line.replace(line.find("DIR"), 3, dir.path()));
+        EXPECT_EQ(expected, run.host.shortfalls) << row.what;
+        EXPECT_TRUE(run.host.errors.empty()) << row.what;
+    }
+}
+
 TEST(FileJobs, ACommandNeverReplacesAnOutputItMadeFromAnotherInput) {
     TempDir dir;
     {

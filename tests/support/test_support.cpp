@@ -162,23 +162,25 @@ namespace {
 // Runs `hook`, if any, at the first query for Cancel; never cancels.
 class HookProgress final : public Progress {
   public:
-    explicit HookProgress(std::function<void()> hook) : m_hook(std::move(hook)) {}
+    HookProgress(std::function<void()> hook, bool cancel)
+        : m_hook(std::move(hook)), m_cancel(cancel) {}
     void SetRange(std::int64_t, std::int64_t) override {}
     void StepIt(std::int64_t) override {}
     void SetPos(std::int64_t) override {}
     bool IsCancelRequested() override {
         if (m_hook) std::exchange(m_hook, nullptr)();
-        return false;
+        return m_cancel;
     }
 
   private:
     std::function<void()> m_hook;
+    bool m_cancel;
 };
 
 }  // namespace
 
 std::unique_ptr<Progress> RecordingHost::StartRun(RunKind, std::uint64_t) {
-    return std::make_unique<HookProgress>(std::exchange(on_first_query, nullptr));
+    return std::make_unique<HookProgress>(std::exchange(on_first_query, nullptr), cancel_runs);
 }
 
 }  // namespace tavrel::testing

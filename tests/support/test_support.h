@@ -116,9 +116,18 @@ class RecordingHost final : public JobHost {
   public:
     std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override;
     void ShowError(const RunError& error) override { errors.push_back(ErrorMessage(error)); }
+    // "incomplete NAME: reason" or "nothing NAME: reason".
+    void ShowShortfall(const Shortfall& shortfall) override {
+        shortfalls.push_back(
+            (shortfall.kind == Shortfall::Kind::kIncomplete ? "incomplete " : "nothing ") +
+            shortfall.name + ": " + shortfall.reason);
+    }
 
     std::function<void()> on_first_query;
+    // Every run's progress asks for Cancel from its first query on.
+    bool cancel_runs = false;
     std::vector<std::string> errors;
+    std::vector<std::string> shortfalls;
 };
 
 }  // namespace tavrel::testing
