@@ -59,8 +59,7 @@ std::vector<Example> ConsoleExamples(const std::string& path, const std::string&
 std::vector<Example> AllExamples() {
     std::vector<Example> all;
     for (const char* document : {"README.md", "docs/command-line.md"}) {
-        auto found =
-            ConsoleExamples(std::string(TAVREL_SOURCE_DIR) + "/" + document, document);
+        auto found = ConsoleExamples(std::string(TAVREL_SOURCE_DIR) + "/" + document, document);
         all.insert(all.end(), found.begin(), found.end());
     }
     return all;
@@ -72,14 +71,13 @@ std::vector<std::string> RunSteps(const TempDir& dir, const std::vector<Step>& s
     std::string script;
     for (const Step& step : steps) {
         // The marker keeps the status of the step before it, for an "echo $?" step.
-        script += "status=$?; echo " + ShellQuote(marker) + "; (exit $status)\n" +
-                  step.command + "\n";
+        script +=
+            "status=$?; echo " + ShellQuote(marker) + "; (exit $status)\n" + step.command + "\n";
     }
     WriteFile(dir / ".steps.sh", script);
     const std::string cli_dir = std::filesystem::path(TAVREL_CLI_PATH).parent_path().string();
-    auto result = RunCommand("cd " + ShellQuote(dir.path()) + " && PATH=" +
-                             ShellQuote(cli_dir) + ":\"$PATH\" bash --noprofile --norc " +
-                             ".steps.sh 2>&1");
+    auto result = RunCommand("cd " + ShellQuote(dir.path()) + " && PATH=" + ShellQuote(cli_dir) +
+                             ":\"$PATH\" bash --noprofile --norc " + ".steps.sh 2>&1");
     std::vector<std::string> outputs;
     std::istringstream in(result.out);
     std::string line;
@@ -108,8 +106,7 @@ TEST(Readme, EveryConsoleExamplePrintsWhatTheDocumentShows) {
         const auto outputs = RunSteps(dir, example.steps);
         ASSERT_EQ(outputs.size(), example.steps.size());
         for (std::size_t i = 0; i < outputs.size(); ++i) {
-            EXPECT_EQ(outputs[i], example.steps[i].expected)
-                << "$ " << example.steps[i].command;
+            EXPECT_EQ(outputs[i], example.steps[i].expected) << "$ " << example.steps[i].command;
         }
     }
 }
