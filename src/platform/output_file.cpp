@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -29,21 +31,28 @@ std::string DirOrDot(const std::string& folder) {
     return folder.empty() ? std::string(".") : folder;
 }
 
-// What tells this machine and PID namespace apart from others that may share a folder (over
-// the network, or bound into a container): a process number in a temporary's name is judged
-// only where it was given out.
-std::string MachineTag() {
+// What tells this host apart from others that may share a folder (over the network): its name
+// and its machine identity, read from files of its own, so that a run without /proc tags its
+// temporaries as a run with /proc does. Whether their owner is alive is told by its locks (see
+// RemoveStaleTemporaries), which hold across PID namespaces on one host; a temporary of
+// another host is never judged at all.
+std::string HostTag() {
     static const std::string tag = [] {
         std::string seed;
         char host[HOST_NAME_MAX + 1] = {};
         if (::gethostname(host, sizeof host - 1) == 0) seed = host;
-        char ns[64] = {};
-        const ssize_t got = ::readlink("/proc/self/ns/pid", ns, sizeof ns - 1);
-        if (got > 0) seed += "/" + std::string(ns, static_cast<std::size_t>(got));
-        std::uint32_t hash = 2166136261u;
-        for (unsigned char c : seed) hash = (hash ^ c) * 16777619u;
-        char text[16];
-        std::snprintf(text, sizeof text, "%08x", hash);
+        for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+            std::ifstream file(path);
+            std::string id;
+            if (file >> id) {
+                seed += "\n" + id;
+                break;
+            }
+        }
+        std::uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : seed) hash = (hash ^ c) * 1099511628211ull;
+        char text[24];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
         return std::string(text);
     }();
     return tag;
@@ -51,46 +60,65 @@ std::string MachineTag() {
 
 constexpr std::string_view kTempPrefix = ".tavrel-";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kAnchorEnd = "-anchor.tmp";
 
-// A name for a visible temporary file: ".tavrel-TAG-PID-RANDOM-COUNT.tmp".
-std::string TemporaryNameOf(pid_t pid) {
+// What sets this process's temporaries apart from those of any other process with its number.
+const std::string& ProcessToken() {
+    static const std::string token = [] {
+        std::random_device rd;
+        char text[24];
+        std::snprintf(text, sizeof text, "%08x%08x", rd(), rd());
+        return std::string(text);
+    }();
+    return token;
+}
+
+// ".tavrel-TAG-PID-TOKEN": the start of every temporary name of one process.
+std::string OwnerPrefix(pid_t pid, const std::string& token) {
+    return std::string(kTempPrefix) + HostTag() + "-" + std::to_string(pid) + "-" + token;
+}
+
+// A name for a visible temporary file: ".tavrel-TAG-PID-TOKEN-COUNT.tmp".
+std::string TemporaryNameOf(pid_t pid, const std::string& token) {
     static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, ".tavrel-%s-%d-%08x-%u.tmp", MachineTag().c_str(),
-                  static_cast<int>(pid), rd(), counter.fetch_add(1));
-    return buf;
+    return OwnerPrefix(pid, token) + "-" + std::to_string(counter.fetch_add(1)) +
+           std::string(kTempSuffix);
 }
 
 std::string TemporaryName() {
-    return TemporaryNameOf(::getpid());
+    return TemporaryNameOf(::getpid(), ProcessToken());
 }
 
-// The process number of a temporary name of ours made on this machine, or 0.
-pid_t OwnTemporaryPid(std::string_view name) {
-    if (name.size() <= kTempPrefix.size() + kTempSuffix.size() ||
-        name.substr(0, kTempPrefix.size()) != kTempPrefix ||
+// The owner's prefix of a temporary name of ours made on this host, or "" (any other name).
+std::string_view OwnerOf(std::string_view name) {
+    const std::string start = std::string(kTempPrefix) + HostTag() + "-";
+    if (name.size() <= start.size() + kTempSuffix.size() || name.substr(0, start.size()) != start ||
         name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) {
-        return 0;
+        return {};
     }
-    name.remove_prefix(kTempPrefix.size());
-    const std::string tag = MachineTag();
-    if (name.substr(0, tag.size()) != tag || name.size() <= tag.size() || name[tag.size()] != '-') {
-        return 0;
-    }
-    name.remove_prefix(tag.size() + 1);
-    long pid = 0;
-    std::size_t digits = 0;
-    for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9'; ++digits) {
-        pid = pid * 10 + (name[digits] - '0');
-        if (pid > INT_MAX) return 0;
-    }
-    if (digits == 0 || digits == name.size() || name[digits] != '-' || pid <= 0) return 0;
-    return static_cast<pid_t>(pid);
+    // Then the process number, its token, and a count or "anchor".
+    std::size_t at = start.size();
+    const std::size_t digits = name.find_first_not_of("0123456789", at);
+    if (digits == at || digits == std::string_view::npos || name[digits] != '-') return {};
+    const std::size_t token_end = name.find('-', digits + 1);
+    if (token_end == std::string_view::npos || token_end == digits + 1) return {};
+    return name.substr(0, token_end);
 }
 
-bool ProcessIsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+// The anchor of an owner: a file each process holds locked in a folder while it has outputs
+// parked there (parked outputs hold no handle, so no lock of their own).
+std::string AnchorName(std::string_view owner) {
+    return std::string(owner) + std::string(kAnchorEnd);
+}
+
+// Whether the file `name` in the folder is locked by a live process: opened and tried; the
+// handle is kept (locked by us) in `held` when it was free. True when it can't be told.
+bool LockedByAnother(int dir_fd, const std::string& name, int& held) {
+    held = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) return errno != ENOENT;
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0) return false;
+    ::close(std::exchange(held, -1));
+    return true;
 }
 
 // The folders whose stale temporaries this process has removed already.
@@ -100,6 +128,14 @@ std::set<std::pair<dev_t, ino_t>> g_cleaned;
 // Removes the temporaries of ours in the folder that a process left when it was killed; once
 // per folder and process, at its first output there (a folder's later outputs, such as the
 // many parts of one encode, cost no further listing).
+//
+// Only what is proven stale goes: a temporary named on this host, a regular file of this user,
+// that no process holds locked, and whose owner holds no anchor in the folder. Every process
+// holds a lock on each temporary it has open, and its anchor while it has outputs parked, from
+// before the name appears until after it is gone; a process that dies lets go of both. Locks
+// hold across PID namespaces, so a run in a container never takes a live run's file for a
+// dead one's, whatever the process numbers; where a file system keeps no locks, nothing is
+// removed.
 void RemoveStaleTemporaries(int dir_fd) {
     struct stat dir_st {};
     if (::fstat(dir_fd, &dir_st) != 0) return;
@@ -117,14 +153,94 @@ void RemoveStaleTemporaries(int dir_fd) {
     }
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = OwnTemporaryPid(entry->d_name);
-        if (pid == 0 || !ProcessIsGone(pid)) continue;
+        const std::string name = entry->d_name;
+        const std::string_view owner = OwnerOf(name);
+        if (owner.empty()) continue;
         struct stat st {};
-        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
-        ::unlinkat(dir_fd, entry->d_name, 0);
+        int held = -1;
+        if (LockedByAnother(dir_fd, name, held) || held < 0) continue;
+        struct stat opened {};
+        bool stale = ::fstat(held, &opened) == 0 && opened.st_dev == st.st_dev &&
+                     opened.st_ino == st.st_ino && S_ISREG(opened.st_mode);
+        const std::string anchor = AnchorName(owner);
+        if (stale && name != anchor) {
+            int anchor_held = -1;
+            stale = !LockedByAnother(dir_fd, anchor, anchor_held);
+            if (anchor_held >= 0) ::close(anchor_held);
+        }
+        // Removed while locked, and only if the name is still the file that was judged.
+        if (stale && ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) {
+            ::unlinkat(dir_fd, name.c_str(), 0);
+        }
+        ::close(held);
     }
     ::closedir(dir);
+}
+
+// Locks a temporary this process has just made, as its owner. False when the name no longer
+// leads to it (a run that judged it in the moment before took it for stale): the caller makes
+// another. Where the file system keeps no locks, it stays unlocked, and so is never judged
+// stale either.
+bool LockOwnTemporary(int dir_fd, const std::string& name, int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return true;
+    }
+    struct stat own {
+    }, named{};
+    return ::fstat(fd, &own) == 0 &&
+           ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
+// The anchors this process holds: one per folder with parked outputs, with the count of them.
+struct Anchor {
+    int dir_fd = -1;
+    int fd = -1;
+    std::string name;
+    int parked = 0;
+};
+std::mutex g_anchor_mutex;
+std::map<std::pair<dev_t, ino_t>, Anchor> g_anchors;
+
+// Holds this process's anchor in the folder (made and locked at the first parked output).
+bool AcquireAnchor(int dir_fd, const FileIdentity& folder) {
+    const std::lock_guard<std::mutex> lock(g_anchor_mutex);
+    Anchor& anchor = g_anchors[{folder.device, folder.inode}];
+    if (anchor.parked > 0) {
+        ++anchor.parked;
+        return true;
+    }
+    const std::string name = AnchorName(OwnerPrefix(::getpid(), ProcessToken()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::openat(dir_fd, name.c_str(),
+                                O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) break;
+        if (!LockOwnTemporary(dir_fd, name, fd)) {
+            ::close(fd);
+            continue;
+        }
+        anchor = Anchor{::openat(dir_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC), fd, name, 1};
+        return true;
+    }
+    g_anchors.erase({folder.device, folder.inode});
+    return false;
+}
+
+// Lets go of one parked output's hold on the anchor; the last one removes it.
+void ReleaseAnchor(const FileIdentity& folder) {
+    const std::lock_guard<std::mutex> lock(g_anchor_mutex);
+    const auto found = g_anchors.find({folder.device, folder.inode});
+    if (found == g_anchors.end() || --found->second.parked > 0) return;
+    Anchor& anchor = found->second;
+    if (anchor.dir_fd >= 0) {
+        ::unlinkat(anchor.dir_fd, anchor.name.c_str(), 0);
+        ::close(anchor.dir_fd);
+    }
+    ::close(anchor.fd);
+    g_anchors.erase(found);
 }
 
 // Whether an unnamed file can be given a name through /proc/self/fd: asked once, of the
@@ -151,7 +267,11 @@ int OpenScratch(int dir_fd, bool linkable, std::string& temp_name, int& error) {
 #ifdef O_TMPFILE
     if (!linkable || (!g_force_named.load() && ProcLinksWork(dir_fd))) {
         const int fd = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            // Locked before it can have any name, for as long as it is open.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
         if (!UnnamedFilesUnsupported(errno)) {
             error = errno;
             return -1;
@@ -164,7 +284,11 @@ int OpenScratch(int dir_fd, bool linkable, std::string& temp_name, int& error) {
         temp_name = TemporaryName();
         const int named = ::openat(dir_fd, temp_name.c_str(),
                                    O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (named >= 0) return named;
+        if (named >= 0) {
+            if (LockOwnTemporary(dir_fd, temp_name, named)) return named;
+            ::close(named);
+            continue;
+        }
         if (errno != EEXIST) break;
     }
     error = errno;
@@ -224,8 +348,12 @@ void ForgetCleanedFoldersForTesting() {
     g_cleaned.clear();
 }
 
-std::string detail::TemporaryName(pid_t pid) {
-    return TemporaryNameOf(pid);
+std::string detail::TemporaryName(pid_t pid, const std::string& token) {
+    return TemporaryNameOf(pid, token);
+}
+
+std::string detail::AnchorNameFor(const std::string& temporary) {
+    return AnchorName(OwnerOf(temporary));
 }
 
 OutputFile::~OutputFile() {
@@ -241,7 +369,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       m_tempName(std::exchange(other.m_tempName, {})),
       m_protect(other.m_protect),
       m_parked(std::exchange(other.m_parked, false)),
-      m_folderIdentity(other.m_folderIdentity) {}
+      m_folderIdentity(other.m_folderIdentity),
+      m_anchored(std::exchange(other.m_anchored, false)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -255,6 +384,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         m_protect = other.m_protect;
         m_parked = std::exchange(other.m_parked, false);
         m_folderIdentity = other.m_folderIdentity;
+        m_anchored = std::exchange(other.m_anchored, false);
     }
     return *this;
 }
@@ -381,12 +511,24 @@ std::optional<FileError> OutputFile::Commit() {
         if (linked != 0) return fail(ErrorFromErrno(m_path, errno));
         m_tempName = temp;
     }
-    if (m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
-        return fail(ErrorFromErrno(m_path, errno));
+    // The temporary name stays locked until it is gone: a second handle holds the lock while
+    // the first is closed (which reports a write that failed late).
+    const int hold = m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const auto let_go = [hold] {
+        if (hold >= 0) ::close(hold);
+    };
+    if (m_fd >= 0 && ::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR) {
+        const int code = errno;
+        let_go();
+        return fail(ErrorFromErrno(m_path, code));
+    }
     if (::renameat(m_dirFd, m_tempName.c_str(), m_dirFd, m_name.c_str()) != 0) {
-        return fail(ErrorFromErrno(m_path, errno));
+        const int code = errno;
+        let_go();
+        return fail(ErrorFromErrno(m_path, code));
     }
     m_tempName.clear();
+    let_go();
     Discard();
     return std::nullopt;
 }
@@ -438,10 +580,17 @@ std::optional<FileError> OutputFile::Park() {
         if (linked != 0) return fail(ErrorFromErrno(m_path, errno));
         m_tempName = temp;
     }
+    // Without a handle the temporary holds no lock of its own: the process's anchor in the
+    // folder tells that its owner lives. Where no anchor can be made, the output keeps its
+    // handle instead.
+    m_folderIdentity = FileIdentity{st.st_dev, st.st_ino};
+    if (!m_anchored) {
+        if (!AcquireAnchor(m_dirFd, m_folderIdentity)) return std::nullopt;
+        m_anchored = true;
+    }
     if (::close(std::exchange(m_fd, -1)) != 0 && errno != EINTR)
         return fail(ErrorFromErrno(m_path, errno));
     ::close(std::exchange(m_dirFd, -1));
-    m_folderIdentity = FileIdentity{st.st_dev, st.st_ino};
     m_parked = true;
     return std::nullopt;
 }
@@ -471,6 +620,8 @@ void OutputFile::Discard() {
         ::close(std::exchange(m_dirFd, -1));
     }
     m_tempName.clear();
+    if (m_anchored) ReleaseAnchor(m_folderIdentity);
+    m_anchored = false;
 }
 
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out) {

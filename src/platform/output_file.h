@@ -12,10 +12,14 @@
 //
 // Stale temporaries: replacing an existing file takes two steps (the finished file gets a
 // temporary name, which is then renamed over the old one), and a process killed between them,
-// or while it writes a named temporary file, leaves `.tavrel-*.tmp` behind. No order of steps
-// avoids that moment, so the first output that a process prepares in a folder removes the
-// stale temporaries of our own there: only names of our own form, made on this machine and in
-// this PID namespace, whose process is gone, that are regular files owned by this user.
+// while it writes a named temporary file, or while its outputs are parked, leaves
+// `.tavrel-*.tmp` behind. No order of steps avoids that moment, so the first output that a
+// process prepares in a folder removes the stale temporaries of our own there: only names of
+// our own form, made on this host, that are regular files owned by this user and whose owner
+// is proven gone. A process holds a lock on every temporary it has open and, while it has
+// parked outputs in a folder, on an anchor there (`.tavrel-*-anchor.tmp`); a temporary is
+// stale when neither is held. Locks tell live processes apart across PID namespaces and
+// whether /proc is mounted or not; the host's tag keeps other hosts' temporaries out of it.
 #pragma once
 
 #include <sys/types.h>
@@ -89,6 +93,7 @@ class OutputFile {
     // While parked: no handles, the bytes under m_tempName in the folder of this identity.
     bool m_parked = false;
     FileIdentity m_folderIdentity;
+    bool m_anchored = false;  // holds the process's anchor in the folder (see Park)
 };
 
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.
@@ -104,9 +109,11 @@ void ForceNamedTemporariesForTesting(bool force);
 void ForgetCleanedFoldersForTesting();
 
 namespace detail {
-// The name a temporary file of process `pid` gets, as made on this machine; for tests of the
-// removal of stale ones.
-std::string TemporaryName(pid_t pid);
+// For tests of the removal of stale temporaries: the name a temporary file of process `pid`
+// with `token` gets, as made on this host; and the name of the anchor that its process holds
+// while it has outputs parked in the folder.
+std::string TemporaryName(pid_t pid, const std::string& token);
+std::string AnchorNameFor(const std::string& temporary);
 }  // namespace detail
 
 }  // namespace tavrel::platform

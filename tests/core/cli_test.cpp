@@ -972,6 +972,54 @@ TEST(Cli, ARegularFileUnderDevShmHasItsFolder) {
     EXPECT_EQ("data", from_part);
 }
 
+// Temporaries of runs in other PID namespaces and without /proc (containers, sandboxes): a live
+// run's temporary is never removed by a run elsewhere, whatever the process numbers; one that
+// a killed run left without /proc is removed by a later run that has /proc.
+TEST(Cli, TemporariesAreJudgedAcrossPidNamespacesAndWithoutProc) {
+    TempDir dir;
+    // Runs a command in a new PID namespace where /proc is not mounted.
+    const std::string noproc =
+        "noproc() { unshare --mount --pid --fork sh -c 'umount -l /proc || exit 97; exec "
+        "\"$@\"' sh \"$@\"; }; ";
+    if (::geteuid() != 0 || Shell(dir, noproc + "noproc true").status != 0)
+        GTEST_SKIP() << "running without /proc needs root and unshare";
+    WriteFile(dir / "b.uue", testing::ReferenceText("b.bin", "abc"));
+    WriteFile(dir / "c.uue", testing::ReferenceText("c.bin", "abc"));
+    const std::string wait_for_temporary =
+        "i=0; while ! ls -a | grep -q '^\\.tavrel-' && [ $i -lt 100 ]; do sleep 0.05; "
+        "i=$((i+1)); done; ";
+    // The start of a text of 2,250,000 bytes, more than a run reads before it writes.
+    const std::string text_start =
+        "{ printf 'begin 644 %s\\n' \"$name\"; yes M$(printf '%060d' 0 | tr 0 A) | head -n 50000; "
+        "} >&3; ";
+    // A waits for the rest of its text in a namespace of its own, its output in a named
+    // temporary; B decodes beside it in another one (where A's process number is free, or
+    // another process's); then A's text ends.
+    const auto live = Shell(
+        dir, noproc +
+                 "name=a.bin; mkfifo a.in && exec 3<>a.in; "
+                 "( exec 3>&-; noproc sh -c 'sleep 0; \"$0\" decode -o a.bin - <a.in' "
+                 "\"$CLI\" >a.log 2>&1 ) & apid=$!; " +
+                 text_start + wait_for_temporary +
+                 "noproc \"$CLI\" decode b.uue >b.log 2>&1; echo b $?; printf '`\\nend\\n' >&3; "
+                 "exec 3>&-; wait $apid; echo a $?");
+    EXPECT_EQ("b 0\na 0\n", live.out) << ReadFile(dir / "a.log") << ReadFile(dir / "b.log");
+    EXPECT_EQ(2250000u, testing::Exists(dir / "a.bin") ? ReadFile(dir / "a.bin").size() : 0u);
+    EXPECT_EQ("abc", ReadFile(dir / "b.bin"));
+    // A run without /proc is killed while it writes; a run with /proc removes what it left.
+    const auto killed =
+        Shell(dir, noproc +
+                       "name=k.bin; mkfifo k.in && exec 3<>k.in; "
+                       "( exec 3>&-; noproc \"$CLI\" decode -o k.bin - <k.in >/dev/null 2>&1 ) & " +
+                       text_start + wait_for_temporary +
+                       "ls -a | grep -c '^\\.tavrel-'; pkill -KILL -f '^/.*tavrel-cli decode -o "
+                       "k\\.bin'; wait; "
+                       "\"$CLI\" decode c.uue >/dev/null; echo $?");
+    EXPECT_EQ("1\n0\n", killed.out);
+    for (const std::string& name : dir.List()) EXPECT_NE(0u, name.rfind(".tavrel-", 0)) << name;
+    EXPECT_FALSE(testing::Exists(dir / "k.bin"));
+}
+
 TEST(Cli, TheTarRoundTripThroughPipes) {
     TempDir dir;
     ::mkdir((dir / "d").c_str(), 0755);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,40 +249,92 @@ pid_t DeadPid() {
     return pid;
 }
 
+// Holds a lock on the file, as a live process holds one on its temporaries; -1 on failure.
+int HoldLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 TEST_P(OutputFileTest, StaleTemporariesOfOursAreRemovedAtTheFirstOutputInAFolder) {
     TempDir dir;
     const pid_t dead = DeadPid();
-    const std::string stale = detail::TemporaryName(dead);
-    const std::string stale_too = detail::TemporaryName(dead);
+    // Left by processes that are gone: nothing holds them locked, nor their owner's anchor. A
+    // number of a live process proves nothing (another PID namespace gives out the same).
+    const std::string stale = detail::TemporaryName(dead, "00000000000000a1");
+    const std::string stale_too = detail::TemporaryName(::getppid(), "00000000000000a2");
+    const std::string parked_left = detail::TemporaryName(dead, "00000000000000a3");
+    const std::string anchor_left = detail::AnchorNameFor(parked_left);
+    // Of live processes, whatever their numbers: one written to (locked by its owner), one
+    // parked (its owner holds its anchor in the folder).
+    const std::string written = detail::TemporaryName(dead, "00000000000000b1");
+    const std::string parked = detail::TemporaryName(dead, "00000000000000b2");
+    const std::string anchor = detail::AnchorNameFor(parked);
     std::vector<std::string> kept = {
-        detail::TemporaryName(::getpid()),   // this process, alive: perhaps its own output
-        detail::TemporaryName(::getppid()),  // alive
-        ".tavrel-" + std::string("zzzzzzzz") + stale.substr(16),  // made elsewhere
-        ".tavrel-" + std::to_string(dead) + ".tmp",               // not of our form
+        written,
+        parked,
+        anchor,
+        ".tavrel-" + std::string(16, 'z') + stale.substr(24),  // made on another host
+        ".tavrel-" + std::to_string(dead) + ".tmp",            // not of our form
         "stale" + stale,
     };
-    WriteFile(dir / stale, "left by a killed process");
-    WriteFile(dir / stale_too, "left by a killed process");
+    for (const std::string& name : {stale, stale_too, parked_left, anchor_left})
+        WriteFile(dir / name, "left by a killed process");
     for (const std::string& name : kept) WriteFile(dir / name, "someone's");
-    const std::string folder_name = detail::TemporaryName(dead);
+    const int written_lock = HoldLocked(dir / written);
+    const int anchor_lock = HoldLocked(dir / anchor);
+    ASSERT_GE(written_lock, 0);
+    ASSERT_GE(anchor_lock, 0);
+    const std::string folder_name = detail::TemporaryName(dead, "00000000000000c1");
     ASSERT_EQ(0, ::mkdir((dir / folder_name).c_str(), 0755));  // not a regular file
     kept.push_back(folder_name);
-    const std::string link_name = detail::TemporaryName(dead);
+    const std::string link_name = detail::TemporaryName(dead, "00000000000000c2");
     ASSERT_EQ(0, ::symlink("somewhere", (dir / link_name).c_str()));
     kept.push_back(link_name);
     if (::geteuid() == 0) {
-        const std::string others = detail::TemporaryName(dead);  // not the user's
+        const std::string others = detail::TemporaryName(dead, "00000000000000c3");
         WriteFile(dir / others, "another user's");
         ASSERT_EQ(0, ::chown((dir / others).c_str(), kNobody, kNobody));
         kept.push_back(others);
     }
     ForgetCleanedFoldersForTesting();
     ASSERT_FALSE(Put(dir.path(), "out.bin", "data"));
-    EXPECT_FALSE(Exists(dir / stale));
-    EXPECT_FALSE(Exists(dir / stale_too));
+    ::close(written_lock);
+    ::close(anchor_lock);
+    for (const std::string& name : {stale, stale_too, parked_left, anchor_left})
+        EXPECT_FALSE(Exists(dir / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(Exists(dir / name)) << name;
     EXPECT_EQ("data", ReadFile(dir / "out.bin"));
     EXPECT_EQ(kept.size() + 1, dir.List().size());
+}
+
+// A parked output holds no handle, so its process's anchor in the folder stands for it while it
+// waits: another process's look for stale temporaries leaves it, and the anchor goes with the
+// last parked output.
+TEST_P(OutputFileTest, AParkedOutputIsNeverTakenForStale) {
+    TempDir dir;
+    WriteFile(dir / "x.bin", "old");  // a parked output waits to replace a file
+    OutputFile out;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "x.bin", {}, out));
+    ASSERT_FALSE(out.Write("new", 3));
+    ASSERT_FALSE(out.Park());
+    ASSERT_EQ(2u, Temporaries(dir).size());  // the parked bytes and the anchor
+    // Another process looks for stale temporaries in the folder meanwhile.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ForgetCleanedFoldersForTesting();
+        ::_exit(Put(dir.path(), "other.bin", "other") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(2u, Temporaries(dir).size());
+    ASSERT_FALSE(out.Commit());
+    EXPECT_EQ("new", ReadFile(dir / "x.bin"));
+    EXPECT_EQ((std::vector<std::string>{"other.bin", "x.bin"}), dir.List());
 }
 
 TEST_P(OutputFileTest, TheNamedTemporaryIsOursAndVisibleOnlyWhileWritten) {

@@ -259,7 +259,8 @@ Plan Prepare(Scene& scene, Fault fault) {
             // What a process killed between naming a finished output and moving it over the
             // old one leaves behind; the next command in the folder removes it.
             scene.WriteInputs();
-            const std::string stale = "/" + platform::detail::TemporaryName(DeadPid());
+            const std::string stale =
+                "/" + platform::detail::TemporaryName(DeadPid(), "00000000000000d1");
             WriteFile(scene.Work() + stale, EncodedText(scene.DataName(), scene.Data()));
             plan.faulted = "work" + stale;
             break;
