@@ -214,6 +214,27 @@ TEST(DesktopStart, WithNoDisplayTheWindowSaysSoAndEnds) {
     }
 }
 
+// A usage error quotes the option as typed, which may hold bytes that drive a terminal: shown
+// escaped, with the window or without it (the text-only start of --version).
+TEST(CommandLineErrors, QuoteTheArgumentsEscaped) {
+    for (const QStringList& arguments :
+         {QStringList{QString::fromUtf8("--\x1b]0;owned\x07")},
+          QStringList{"--version", QString::fromUtf8("--\x1b]0;owned\x07")}}) {
+        QProcess tavrel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tavrel.setProcessEnvironment(env);
+        tavrel.start(TAVREL_GUI_PATH, arguments);
+        ASSERT_TRUE(tavrel.waitForFinished(20000));
+        EXPECT_EQ(tavrel.exitCode(), 1) << arguments.join(' ').toStdString();
+        const QByteArray err = tavrel.readAllStandardError();
+        EXPECT_TRUE(err.contains("tavrel: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("\\033]0;owned\\a")) << err.toStdString();
+        EXPECT_FALSE(err.contains('\x1b')) << err.toStdString();
+        EXPECT_FALSE(err.contains('\x07')) << err.toStdString();
+    }
+}
+
 TEST_F(Desktop, SetupHasAnEmptyTitleBar) {
     StartTavrel();
     // Help menu, Setup.
