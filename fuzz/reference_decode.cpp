@@ -133,6 +133,18 @@ std::string ReferenceKeptName(const std::string& name, const std::vector<Referen
     }
 }
 
+// A line of the characters blank to grave accent whose count (1 to 60) asks for more groups of
+// four than the line holds: that count, else -1.
+int ReferenceShortCount(std::string_view line) {
+    if (line.empty()) return -1;
+    for (char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x60) return -1;
+    }
+    const int n = line[0] - 32;
+    if (n < 1 || n > 60) return -1;
+    return static_cast<int>(line.size() / 4) < (n + 2) / 3 ? n : -1;
+}
+
 }  // namespace
 
 ReferenceDecode DecodeReference(std::string_view text) {
@@ -140,6 +152,9 @@ ReferenceDecode DecodeReference(std::string_view text) {
     bool inside = false;
     bool base64 = false;
     bool refused = false;  // the section's name can't be a file's: its lines are passed over
+    // Of a classic section: a body line writes 0 as a grave accent, as a blank; a line was short.
+    bool zero_as_grave = false, zero_as_blank = false, short_seen = false;
+    bool continues = false;  // the next piece continues the line of the last one
     ReferenceBase64 stream;
     ReferenceOutput current;
     // An output that is finished: complete ones take their name, replacing an earlier one;
@@ -161,7 +176,10 @@ ReferenceDecode DecodeReference(std::string_view text) {
         const ReferencePiece piece = ReferenceNextPiece(text, pos);
         pos = piece.next;
         const std::string_view line = LineText(piece.text);
+        const bool line_start = !continues;
+        continues = piece.cut;
         if (ReferenceMayBeBeginLine(line)) {
+            continues = false;  // read whole
             // Read whole; a begin line ends the section under way (as incomplete) and opens the
             // next; any other line is a line of the section as its first piece shows it.
             std::optional<ReferenceBegin> begin;
@@ -182,6 +200,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
                 refused = !ReferenceUsable(begin->name);
                 if (refused) ++result.refused;
                 stream = ReferenceBase64();
+                zero_as_grave = zero_as_blank = short_seen = false;
                 current = ReferenceOutput{begin->name, {}, false};
                 result.status = 1;
                 continue;
@@ -206,11 +225,26 @@ ReferenceDecode DecodeReference(std::string_view text) {
         }
         if (IsEndMarker(line)) {
             result.status = 2;
-            if (!finish(true)) return result;
+            if (!finish(!(short_seen && (zero_as_grave || !zero_as_blank)))) return result;
             continue;
         }
         unsigned char bytes[64];
-        const int n = DecodeBodyLine(line, bytes);
+        int n = DecodeBodyLine(line, bytes);
+        // A short line: its trailing blanks restored in a text that writes 0 as a blank (as far
+        // as it has shown), damage in one that writes it as a grave accent.
+        const int promised = n < 0 && line_start ? ReferenceShortCount(line) : -1;
+        if ((n >= 0 || promised > 0) && line.find('`', 1) != std::string_view::npos)
+            zero_as_grave = true;
+        if ((n >= 0 || promised > 0) && line.find(' ', 1) != std::string_view::npos)
+            zero_as_blank = true;
+        if (promised > 0) {
+            short_seen = true;
+            if (zero_as_blank && !zero_as_grave) {
+                std::string whole(line);
+                whole.resize(1 + 4 * static_cast<std::size_t>((promised + 2) / 3), ' ');
+                n = DecodeBodyLine(whole, bytes);
+            }
+        }
         if (n > 0)
             current.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
     }

@@ -196,6 +196,18 @@ int BodyLineCount(std::string_view line) {
     return groups == line.size() / 4 ? n : -1;
 }
 
+int ShortBodyLineCount(std::string_view line) {
+    if (line.empty()) return -1;
+    for (const char c : line) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code > 0x60) return -1;
+    }
+    const int n = static_cast<unsigned char>(line[0]) - 32;
+    if (n < 1 || n > 60) return -1;
+    const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
+    return line.size() / 4 < groups ? n : -1;
+}
+
 int DecodeBodyLine(std::string_view line, unsigned char* out) {
     const int n = BodyLineCount(line);
     if (n <= 0) return n < 0 ? -1 : 0;

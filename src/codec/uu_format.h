@@ -90,6 +90,12 @@ bool IsEndMarker(std::string_view line);
 // the line is a body line when n >= 0 and ceil(n/3) == floor(len/4).
 int BodyLineCount(std::string_view line);
 
+// A line made only of the format's characters (blank to grave accent) whose count character,
+// for 1 to 60 bytes, asks for more groups than the line holds: that count; otherwise -1. Such
+// a line lost its trailing blanks or is damaged; a line that passes the body-line test, one of
+// other characters, or one whose count no line of 80 characters can hold, never is one.
+int ShortBodyLineCount(std::string_view line);
+
 // Decodes a line that passed the body-line test into out (room for 63 bytes) and returns n.
 // A line one character short takes the code 0 as its last character.
 int DecodeBodyLine(std::string_view line, unsigned char* out);

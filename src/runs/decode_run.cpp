@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
@@ -58,12 +59,21 @@ void DecodeRun::Log(std::string line) {
     m_log.AddLogLine(std::move(line));
 }
 
-bool DecodeRun::FinishSection(const char* why) {
+bool DecodeRun::FinishSection(const char* cause) {
     m_inside = false;
-    if (!m_output.Finish(why != nullptr)) return false;
+    std::optional<std::string> why;
+    if (cause) why = cause;
+    if (!cause && m_shortLine != 0 && (m_zeroAsGrave || !m_zeroAsBlank)) {
+        // Only a text that writes 0 as a blank has trailing blanks to lose: a short line in any
+        // other lost characters of its own. (A section already incomplete says so anyway.)
+        const std::string damaged = "line " + std::to_string(m_shortLine) +
+                                    " is shorter than its count character says, so it is damaged";
+        why = damaged;
+    }
+    if (!m_output.Finish(why.has_value())) return false;
     if (why) m_result.incomplete = true;
-    Finished done{
-        m_output.Name(), m_output.AskedName(), m_output.KeptBeside(), why, m_output.LastHeld(), {}};
+    Finished done{m_output.Name(), m_output.AskedName(), m_output.KeptBeside(),
+                  std::move(why),  m_output.LastHeld(),  {}};
     // Once an output is held back, the sections after it wait too, so that the log keeps the
     // order in which they were decoded.
     if (done.held || !m_waiting.empty()) {
@@ -82,8 +92,8 @@ void DecodeRun::LogFinished(const Finished& done, const char* beside_reason) {
                          ", which was left as it is: " + beside_reason + ".");
     }
     if (done.why) {
-        std::string warning = IncompleteDecodeWarning(done.why, done.name);
-        std::string reason = std::string("is incomplete: ") + done.why;
+        std::string warning = IncompleteDecodeWarning(*done.why, done.name);
+        std::string reason = "is incomplete: " + *done.why;
         if (done.kept_beside) {
             warning.pop_back();
             warning += "; the existing " + done.asked + " was left as it is.";
@@ -170,6 +180,9 @@ bool DecodeRun::StartSection(const BeginLine& begin) {
     }
     m_base64 = begin.kind == BeginLine::Kind::kBase64;
     m_base64Decoder = Base64Decoder();
+    m_zeroAsGrave = false;
+    m_zeroAsBlank = false;
+    m_shortLine = 0;
     if (!IsUsableName(begin.name)) {
         Refuse(
             RunError{FileAction::kOpen,
@@ -239,7 +252,30 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
         return FinishSection();
     }
     if (m_output.Room() < kLineOutput && !m_output.Flush()) return false;
-    const int n = DecodeBodyLine(line, reinterpret_cast<unsigned char*>(m_output.Tail()));
+    auto* out = reinterpret_cast<unsigned char*>(m_output.Tail());
+    int n = DecodeBodyLine(line, out);
+    // A line of the format's characters that is shorter than its count character says lost
+    // its trailing blanks (a mailer strips them) where the text writes 0 as a blank, and is
+    // damaged where it writes 0 as a grave accent: the first is restored, the second makes the
+    // output incomplete. Other lines (mail headers, prose) are skipped as ever.
+    const int promised = n < 0 && m_lineStart ? ShortBodyLineCount(line) : -1;
+    if (n >= 0 || promised > 0) {
+        // How the text writes 0, as far as its body lines have shown (the count character
+        // never is a group's).
+        const std::string_view groups = line.substr(1);
+        m_zeroAsGrave = m_zeroAsGrave || groups.find('`') != std::string_view::npos;
+        m_zeroAsBlank = m_zeroAsBlank || groups.find(' ') != std::string_view::npos;
+    }
+    if (promised > 0) {
+        if (m_shortLine == 0) m_shortLine = m_lineNumber;
+        if (m_zeroAsBlank && !m_zeroAsGrave) {
+            char whole[1 + 4 * 20];  // the longest line a count of 60 asks for
+            const std::size_t size = 1 + 4 * ((static_cast<std::size_t>(promised) + 2) / 3);
+            std::memset(whole, ' ', size);
+            std::memcpy(whole, line.data(), line.size());
+            n = DecodeBodyLine(std::string_view(whole, size), out);
+        }
+    }
     if (n > 0) m_output.Advance(static_cast<std::size_t>(n));
     return true;
 }
@@ -299,6 +335,13 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
         codec.decode_lines(text.data(), text.size(), most,
                            reinterpret_cast<unsigned char*>(m_output.Tail()), &consumed);
     m_output.Advance(done * kBlockBytes);
+    // How the text writes 0, looked for until it matters no more: once a grave accent is seen,
+    // a short line is damaged whatever else the text holds.
+    if (!m_zeroAsGrave && done > 0) {
+        m_zeroAsGrave = std::memchr(text.data(), '`', consumed) != nullptr;
+        if (!m_zeroAsBlank && !m_zeroAsGrave)
+            m_zeroAsBlank = std::memchr(text.data(), ' ', consumed) != nullptr;
+    }
     if (m_observer && done > 0)
         m_observer->OnFullBodyLines(reader.Offset(), text.substr(0, consumed));
     reader.Advance(consumed);
@@ -309,6 +352,8 @@ int DecodeRun::RunDecode() {
     m_status = 0;
     m_inside = false;
     m_refused = false;
+    m_lineNumber = 0;
+    m_continues = false;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
@@ -335,6 +380,8 @@ int DecodeRun::RunDecode() {
                 }
                 if (done > 0) {
                     lines += static_cast<std::size_t>(done);
+                    m_lineNumber += static_cast<std::uint64_t>(done);
+                    m_continues = false;
                     continue;
                 }
             }
@@ -342,6 +389,9 @@ int DecodeRun::RunDecode() {
             const std::uint64_t line_start = reader.Offset();
             if (!reader.ReadLine(piece)) break;
             ++lines;
+            m_lineStart = !m_continues;
+            if (m_lineStart) ++m_lineNumber;
+            m_continues = reader.LastLineWasCut();
             if (m_observer && !m_beginLine.active) {
                 const std::string_view line = LineText(piece);
                 if (m_inside && m_base64 && !BeginLineKind(line)) {

@@ -85,9 +85,9 @@ class DecodeRun {
         std::string name;
         std::string asked;
         bool kept_beside = false;
-        const char* why = nullptr;      // why it is incomplete (null: complete)
-        bool held = false;              // held back by the output until the run's end
-        std::vector<std::string> then;  // lines logged after it
+        std::optional<std::string> why;  // why it is incomplete (none: complete)
+        bool held = false;               // held back by the output until the run's end
+        std::vector<std::string> then;   // lines logged after it
     };
     // Gives the section's output its name; `why` says why it is incomplete (null: complete).
     bool FinishSection(const char* why = nullptr);
@@ -105,8 +105,17 @@ class DecodeRun {
     RunResult m_result;
     RunOutput m_output;
     bool m_inside = false;
-    bool m_base64 = false;   // the section under way is a base64 one
-    bool m_refused = false;  // the section under way was refused: its lines are passed over
+    bool m_base64 = false;           // the section under way is a base64 one
+    bool m_refused = false;          // the section under way was refused: its lines are passed over
+    std::uint64_t m_lineNumber = 0;  // of the line under way, from 1
+    bool m_continues = false;        // the next piece continues the line of the last one
+    bool m_lineStart = false;        // the piece under way starts its line
+    // Of the classic section under way: whether its body lines write the value 0 as a grave
+    // accent, or as a blank, and its first line shorter than its count character says (0:
+    // none).
+    bool m_zeroAsGrave = false;
+    bool m_zeroAsBlank = false;
+    std::uint64_t m_shortLine = 0;
     Base64Decoder m_base64Decoder;
     const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -161,12 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "Created file :late",
                   {{"late", k46}}},
+        // "XYZ" is made of the format's characters and shorter than its count asks: in a text
+        // that writes 0 as a grave accent it is a damaged line (it was skipped silently before).
         DecodeRow{
             "blank and damaged lines inside",
             "begin 644 d\n" + Body(Cut(kKb, 90)) + "\n\nXYZ\n" + Body(kKb.substr(90, 45)) + "`\n",
             2,
             "Created file :d",
-            {{"d", Cut(kKb, 135)}}},
+            {{"d", Cut(kKb, 135)}},
+            true},
         DecodeRow{"space line writes nothing",
                   "begin 644 s\n" + Body(Cut(kKb, 45)) + " \n" + Body(Cut(k46, 45)) + "`\n",
                   2,
@@ -240,6 +244,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "Created file :h",
                   {{"h", "hello1"}},
                   true}));
+
+// The text as an encoder that writes 0 as a blank wrote it, after a mailer stripped the
+// trailing blanks of its lines.
+std::string BlankText(const std::string& name, const std::string& bytes) {
+    std::string body = Body(bytes);
+    std::replace(body.begin(), body.end(), '`', ' ');
+    std::string stripped;
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t end = body.find('\n', at);
+        std::string line = body.substr(at, end - at);
+        line.erase(line.find_last_not_of(' ') + 1);
+        stripped += line + "\n";
+        at = end + 1;
+    }
+    return "begin 644 " + name + "\n" + stripped + "`\nend\n";
+}
+
+// Blocks of 45 bytes that start with 3 zeros (4 blanks inside the line) and end in 6 (8
+// trailing blanks).
+std::string ZerosAtLineEnds(std::size_t blocks) {
+    std::string bytes;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        bytes += std::string(3, '\0') + RandomBytes(36, static_cast<std::uint32_t>(i + 7)) +
+                 std::string(6, '\0');
+    }
+    return bytes;
+}
+
+// A short line of the format's characters lost its trailing blanks where the text writes 0 as
+// a blank (restored: the bytes come back exactly), and is damaged where it writes 0 as a grave
+// accent (the output is incomplete, the warning names the line); other lines are skipped.
+TEST(DecodeRun, AShortLineIsRestoredOrToldAsDamaged) {
+    const std::string zeros = ZerosAtLineEnds(24);  // 1,080 bytes
+    const std::string blank_text = BlankText("b", zeros);
+    ASSERT_NE(std::string::npos, blank_text.find("\nM"));
+    ASSERT_EQ(std::string::npos, blank_text.find(" \n"));  // every trailing blank is gone
+    for (std::size_t chunk : {1, 16384}) {
+        const Outcome restored = Decode(blank_text, chunk);
+        EXPECT_EQ(2, restored.status);
+        EXPECT_EQ((std::map<std::string, std::string>{{"b", zeros}}), restored.files);
+        EXPECT_EQ("", restored.warning);
+    }
+
+    // The same lines with zero written as a grave accent, the 11th cut short (line 12 of the
+    // text): its bytes are missing and the output is incomplete.
+    std::string grave_text = Uu("g", zeros);
+    std::size_t at = 0;
+    for (int line = 0; line < 11; ++line) at = grave_text.find('\n', at) + 1;
+    grave_text.erase(at + 20, 62 - 21);
+    for (std::size_t chunk : {1, 16384}) {
+        const Outcome damaged = Decode(grave_text, chunk);
+        EXPECT_EQ(2, damaged.status);
+        EXPECT_EQ(
+            (std::map<std::string, std::string>{{"g", zeros.substr(0, 450) + zeros.substr(495)}}),
+            damaged.files);
+        EXPECT_EQ(
+            "Warning : line 12 is shorter than its count character says, so it is damaged; "
+            "g is incomplete.",
+            damaged.warning);
+    }
+
+    // Lines of other characters are skipped without a word, in both kinds of text.
+    const std::string between = "Subject: part 2 of 3\nxyz\n\n----- cut here\n";
+    for (const std::string& text :
+         {Uu("o", k46) + "",
+          "begin 644 o\n" + Body(Cut(kKb, 45)) + between + Body(kKb.substr(45, 45)) + "`\nend\n"}) {
+        const Outcome other = Decode(text);
+        EXPECT_EQ("", other.warning);
+        EXPECT_EQ(2, other.status);
+    }
+}
 
 TEST(DecodeRun, OneCharacterShortTakesACodeZero) {
     // "#86)" then the terminating zero as the fourth character of the group.
