@@ -371,8 +371,9 @@ int DecodeRun::RunDecode() {
         }
         std::size_t lines = 0;
         while (lines < m_options.chunk_lines) {
-            if (m_inside && !m_refused) {
-                // Runs of standard body lines go through the bulk path.
+            if (m_inside && !m_refused && !m_beginLine.active) {
+                // Runs of standard body lines go through the bulk path (never the rest of a
+                // long begin line, which is read whole).
                 const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
                 if (done < 0) {
                     stopped = true;
