@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -19,6 +20,36 @@ QString FromBytes(const std::string& text) {
 std::string ToBytes(const QString& text) {
     return QFile::encodeName(text).toStdString();
 }
+
+// Every name in the chooser's name field, in its order, as a path from the chooser's folder.
+// The chooser itself answers with the rows of its list that the typed names select, which
+// leaves out, without a word, each name its list does not show (hidden by the filter, or not
+// there at all): the commands are given every name, to open it or to say why they can't.
+// Nothing when the chooser has no such field (a platform's own dialog).
+QStringList TypedPaths(const QFileDialog& chooser) {
+    const auto* field = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field) return {};
+    const QString text = field->text();
+    QStringList names;
+    if (!text.contains(u'"')) {
+        // One name, blanks and all.
+        if (!text.isEmpty()) names << text;
+    } else {
+        // "a" "b" "c": every second piece between the quotes is a name.
+        const QStringList pieces = text.split(u'"');
+        for (qsizetype i = 1; i < pieces.size(); i += 2)
+            if (!pieces[i].isEmpty()) names << pieces[i];
+    }
+    const QDir folder = chooser.directory();
+    QStringList paths;
+    for (QString name : names) {
+        // A leading ~ is the home folder, unless the folder holds an entry of that name.
+        if ((name == u"~" || name.startsWith(u"~/")) && !QFileInfo::exists(folder.filePath(name)))
+            name = QDir::homePath() + name.mid(1);
+        paths << folder.absoluteFilePath(name);
+    }
+    return paths;
+}
 }  // namespace
 
 std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& request) {
@@ -31,12 +62,14 @@ std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& re
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) folder = QDir::homePath();
     const QString filter = filters.join(QStringLiteral(";;"));
 
-    QStringList chosen;
+    QFileDialog chooser(m_owner, title, folder, filter);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (chooser.exec() != QDialog::Accepted) return {};
+    QStringList chosen = chooser.selectedFiles();
     if (request.multiple) {
-        chosen = QFileDialog::getOpenFileNames(m_owner, title, folder, filter);
-    } else {
-        const QString one = QFileDialog::getOpenFileName(m_owner, title, folder, filter);
-        if (!one.isEmpty()) chosen << one;
+        const QStringList typed = TypedPaths(chooser);
+        if (!typed.isEmpty()) chosen = typed;
     }
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(chosen.size()));

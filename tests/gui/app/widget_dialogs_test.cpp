@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +101,37 @@ INSTANTIATE_TEST_SUITE_P(Commands, Chooser,
                                                        {"All Files (*)"},
                                                        {"b.uue", "c.txt", "a.uue"}}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(WidgetDialogs, ChooserReturnsEveryTypedNameThoughItsListShowsOnlySome) {
+    // Once the chooser has listed its folder, typed names select the rows its list shows; the
+    // text hidden by the filter and the name of no file come back as well, in the typed order,
+    // for the command to open them or to say why it can't.
+    gui_support::TempFolder start;
+    for (const char* name : {"broken.uue", "corrupt.uue", "plain-text.txt"})
+        gui_support::WriteFile(start / name, "x");
+    WidgetDialogs dialogs;
+    OnNextModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        auto* list = chooser->findChild<QListView*>("listView");
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 5000))
+            << list->model()->rowCount(list->rootIndex());
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        // As a user types: the field has the focus.
+        chooser->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(chooser));
+        name->setFocus();
+        name->setText(R"("corrupt.uue" "plain-text.txt" "gone.uue" "broken.uue")");
+        EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.ChooseFiles(DecodeChooser(start.Path())),
+              (std::vector<std::string>{start / "corrupt.uue", start / "plain-text.txt",
+                                        start / "gone.uue", start / "broken.uue"}));
+}
 
 TEST(WidgetDialogs, ChooserOpensInTheHomeFolderWhenTheDefaultFolderIsNoFolder) {
     gui_support::TempFolder place;
