@@ -28,10 +28,16 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
     : m_doc(doc),
       m_dialogs(dialogs),
       m_host(
-          window, [this](const std::string& text) { m_dialogs.ShowMessage(text); },
+          window, [this](const std::string& text) { ShowFailure(text); },
           // The log keeps where each file it announces was written.
           [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); }),
       m_jobs(doc, m_host, WindowJobOptions()) {}
+
+void FileCommands::ShowFailure(const std::string& text) {
+    m_dialogs.ShowMessage(text);
+    // Once the box is gone, the log keeps what failed beside the lines of what was done.
+    m_doc.AddLogLine(text);
+}
 
 void FileCommands::OnDecode() {
     DecodeFiles(m_dialogs.ChooseFiles(DecodeChooser(m_doc.m_decodeDir)));

@@ -1,6 +1,6 @@
 // The File menu's commands and Setup: choose files, ask what they need (part size, part
 // order), and hand the files to the shared file jobs, which log into the document and run each
-// file under a progress panel. Failures are reported in message boxes.
+// file under a progress panel. Failures are reported in message boxes, and logged after them.
 #pragma once
 
 #include <string>
@@ -43,6 +43,9 @@ class FileCommands {
     void SetRunOptions(const tavrel::RunOptions& options) { m_jobs.Options().run = options; }
 
   private:
+    // A file that failed: its message box, then the same sentence as a line of the log.
+    void ShowFailure(const std::string& text);
+
     CTavrelDoc& m_doc;
     UserDialogs& m_dialogs;
     CRunHost m_host;

@@ -127,8 +127,10 @@ TEST_F(StartCommand, EncodeReportsAFileThatCannotBeOpenedAndDoesTheOthers) {
     ASSERT_TRUE(app.Start({Command::kEncode,
                            {QString::fromStdString(folder / "gone.jpg"),
                             QString::fromStdString(folder / "photo.jpg")}}));
-    ASSERT_TRUE(LogHas(2));
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Encoding " + (folder / "photo.jpg"),
+    ASSERT_TRUE(LogHas(3));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"File could not be opened " + (folder / "gone.jpg") +
+                                                   ": No such file or directory",
+                                               "Encoding " + (folder / "photo.jpg"),
                                                "Created file : photo.uue"}));
     EXPECT_EQ(dialogs.messages,
               std::vector<std::string>{"File could not be opened " + (folder / "gone.jpg") +

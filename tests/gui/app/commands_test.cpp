@@ -109,6 +109,9 @@ TEST_F(Commands, ATextThatWouldBeWrittenOverItselfIsReportedInASentence) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "self.uue") +
                                        ": it is the file being read and would be overwritten");
+    // After the box, the log tells what failed in the box's words.
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"Decoding " + (folder / "self.uue"), dialogs.messages[0]}));
     EXPECT_EQ(ReadFile(folder / "self.uue"), text);
 }
 
@@ -122,8 +125,10 @@ TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
               "File could not be opened " + texts[1] + ": No such file or directory");
+    // The failure's line stands where it happened, between the files done.
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + texts[0], "Created file :a.bin",
-                                               "Decoding " + texts[2], "Created file :c.bin"}));
+                                               dialogs.messages[0], "Decoding " + texts[2],
+                                               "Created file :c.bin"}));
     EXPECT_EQ(ReadFile(folder / "c.bin"), "gamma");
 }
 

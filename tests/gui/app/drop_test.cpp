@@ -89,10 +89,12 @@ TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     const std::string text = Text("b.uue", "b.bin", "beta");
     ASSERT_EQ(DragAndDrop(Files({folder / "photos", folder / "a.bin", fifo, text})),
               std::make_pair(true, true));
-    const std::vector<std::string> expected = {"Encoding " + (folder / "a.bin"),
-                                               "Created file : a.uue", "Decoding " + text,
-                                               "Created file :b.bin"};
-    EXPECT_EQ(LogOf(4), expected);
+    // The FIFO's refusal is logged after its box (the folder's message box is the drop's own).
+    const std::vector<std::string> expected = {
+        "Encoding " + (folder / "a.bin"), "Created file : a.uue",
+        "File could not be opened " + fifo + ": is not a regular file", "Decoding " + text,
+        "Created file :b.bin"};
+    EXPECT_EQ(LogOf(5), expected);
     EXPECT_EQ(dialogs.messages,
               (std::vector<std::string>{
                   folder / "photos" + " is a folder; only files can be encoded or decoded.",
@@ -134,15 +136,15 @@ TEST_F(Drop, NoOutputOfADropReplacesAnotherFileOfTheDrop) {
     const std::string mail = Text("mail.uue", "notes.txt", "from the mail");
     WriteFile(folder / "notes.txt", "the user's notes");
     ASSERT_EQ(DragAndDrop(Files({mail, folder / "notes.txt"})), std::make_pair(true, true));
-    ASSERT_TRUE(gui_support::Eventually([&] { return Log().size() >= 3; })) << Log().size();
+    ASSERT_TRUE(gui_support::Eventually([&] { return Log().size() >= 4; })) << Log().size();
     EXPECT_EQ(ReadFile(folder / "notes.txt"), "the user's notes");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "notes.txt") +
                                        ": is an input of this command; the output of " + mail +
                                        " was not written over it");
-    EXPECT_EQ(Log(),
-              (std::vector<std::string>{"Decoding " + mail, "Encoding " + (folder / "notes.txt"),
-                                        "Created file : notes.uue"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + mail, dialogs.messages[0],
+                                               "Encoding " + (folder / "notes.txt"),
+                                               "Created file : notes.uue"}));
 }
 
 TEST_F(Drop, WhatIsNotALocalFileIsNotTaken) {

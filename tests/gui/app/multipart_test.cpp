@@ -110,7 +110,8 @@ TEST_F(DecodeMultipart, APartThatVanishesStopsTheCommandBeforeAnyDecode) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0],
               "File could not be opened " + parts[1] + ": No such file or directory");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
+                                               dialogs.messages[0]}));
     before.erase("photo02.uue");
     EXPECT_EQ(Listing(folder.Path()), before);
 }
