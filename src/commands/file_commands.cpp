@@ -30,7 +30,9 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
       m_host(
           window, [this](const std::string& text) { ShowFailure(text); },
           // The log keeps where each file it announces was written.
-          [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); }),
+          [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); },
+          // A file that was there is replaced only if the user says so.
+          [this](const std::string& path) { return m_dialogs.AskReplace(path); }),
       m_jobs(doc, m_host, WindowJobOptions()) {}
 
 void FileCommands::ShowFailure(const std::string& text) {

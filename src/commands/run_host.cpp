@@ -4,10 +4,12 @@
 #include "runs/texts.h"
 
 CRunHost::CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message,
-                   std::function<void(const tavrel::RunResult&)> run_finished)
+                   std::function<void(const tavrel::RunResult&)> run_finished,
+                   std::function<tavrel::ReplaceAnswer(const std::string&)> ask_replace)
     : m_parent(parent),
       m_showMessage(std::move(show_message)),
-      m_runFinished(std::move(run_finished)) {}
+      m_runFinished(std::move(run_finished)),
+      m_askReplace(std::move(ask_replace)) {}
 
 std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind,
                                                      std::uint64_t input_bytes) {
@@ -26,4 +28,8 @@ void CRunHost::ShowError(const tavrel::RunError& error) {
 
 void CRunHost::RunFinished(const tavrel::RunResult& result) {
     if (m_runFinished) m_runFinished(result);
+}
+
+tavrel::ReplaceAnswer CRunHost::AskReplace(const std::string& path) {
+    return m_askReplace ? m_askReplace(path) : tavrel::ReplaceAnswer{};
 }

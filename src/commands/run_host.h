@@ -1,7 +1,8 @@
 // The window's host of the file jobs: each run gets a progress panel ("Decoding" or
 // "Encoding"), application-modal so that no command of the main window can start while it
 // works; the panel goes when the job lets go of it, once the run is over and its lines are
-// logged. Failures are shown as messages (message boxes, in the window).
+// logged. Failures are shown as messages (message boxes, in the window), and the question
+// whether to replace a file that was there as a dialog.
 #pragma once
 
 #include <QPointer>
@@ -16,14 +17,17 @@
 class CRunHost final : public tavrel::JobHost {
   public:
     // Panels are children of `parent`, so the host must not outlive that window. Each run's
-    // result goes to `run_finished`, when given.
+    // result goes to `run_finished`, when given; whether to replace a file goes to
+    // `ask_replace` (none: replace it).
     CRunHost(QWidget* parent, std::function<void(const std::string&)> show_message,
-             std::function<void(const tavrel::RunResult&)> run_finished = {});
+             std::function<void(const tavrel::RunResult&)> run_finished = {},
+             std::function<tavrel::ReplaceAnswer(const std::string&)> ask_replace = {});
 
     std::unique_ptr<tavrel::Progress> StartRun(tavrel::RunKind kind,
                                                std::uint64_t input_bytes) override;
     void ShowError(const tavrel::RunError& error) override;
     void RunFinished(const tavrel::RunResult& result) override;
+    tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
 
     // The panel of the run under way, or null between runs.
     CProgressPanel* CurrentPanel() const { return m_panel; }
@@ -32,5 +36,6 @@ class CRunHost final : public tavrel::JobHost {
     QWidget* m_parent;
     std::function<void(const std::string&)> m_showMessage;
     std::function<void(const tavrel::RunResult&)> m_runFinished;
+    std::function<tavrel::ReplaceAnswer(const std::string&)> m_askReplace;
     QPointer<CProgressPanel> m_panel;
 };

@@ -1,6 +1,6 @@
 // Every question the file commands put to the user goes through this interface: the file
-// chooser, message boxes, the part size, the part order and the Setup sheet. The window answers
-// with real dialogs (WidgetDialogs); tests answer with a script.
+// chooser, message boxes, the part size, the part order, the Setup sheet and whether to replace
+// a file. The window answers with real dialogs (WidgetDialogs); tests answer with a script.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runs/replace_question.h"
 #include "settings/settings_store.h"
 
 struct FileChooserRequest {
@@ -40,4 +41,8 @@ class UserDialogs {
 
     // The folders as confirmed with OK; nothing on Cancel.
     virtual std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) = 0;
+
+    // What becomes of a new file whose name is taken by the file `path` (folder/name), which
+    // the command under way did not make: replace it, keep both, or skip the new one.
+    virtual tavrel::ReplaceAnswer AskReplace(const std::string& path) = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
+#include "commands/replace_dialog.h"
 #include "settings/setup_dialog.h"
 
 namespace {
@@ -101,4 +102,10 @@ std::optional<DefaultDirectories> WidgetDialogs::EditDefaults(const DefaultDirec
     CSetupSheet sheet(current, m_owner);
     if (sheet.exec() != QDialog::Accepted) return std::nullopt;
     return sheet.Values();
+}
+
+tavrel::ReplaceAnswer WidgetDialogs::AskReplace(const std::string& path) {
+    CReplaceDialog dialog(path, m_owner);
+    dialog.exec();
+    return dialog.Answer();
 }

@@ -1,5 +1,5 @@
 // The real answers to the commands' questions: Qt's file chooser, message boxes, and the
-// part size, part order and Setup dialogs, all modal over the owner's window.
+// part size, part order, Setup and Replace File dialogs, all modal over the owner's window.
 #pragma once
 
 #include <QString>
@@ -22,6 +22,7 @@ class WidgetDialogs : public UserDialogs {
     std::optional<std::vector<std::string>> OrderParts(
         const std::vector<std::string>& names) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
+    tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
 
   private:
     QWidget* m_owner = nullptr;

@@ -611,6 +611,38 @@ std::optional<FileError> OutputFile::Unpark() {
     return std::nullopt;
 }
 
+std::string NumberedName(const std::string& name, int number) {
+    const std::size_t leading = name.find_first_not_of('.');
+    std::size_t dot = name.find_last_of('.');
+    if (leading == std::string::npos || dot == std::string::npos || dot <= leading)
+        dot = name.size();
+    return name.substr(0, dot) + " (" + std::to_string(number) + ")" + name.substr(dot);
+}
+
+std::optional<FileError> OutputFile::CommitNumbered(std::string& committed_path) {
+    if (auto error = Unpark()) {
+        Discard();
+        return error;
+    }
+    constexpr int kMostNumbers = 10000;
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const std::string name = NumberedName(m_name, number);
+        const int taken = TakeNameIfFree(name);
+        if (taken == EEXIST) continue;
+        if (taken != 0) {
+            const FileError error = ErrorFromErrno(JoinPath(m_folder, name), taken);
+            Discard();
+            return error;
+        }
+        if (auto error = CloseAfterLink(name)) return error;
+        committed_path = JoinPath(m_folder, name);
+        return std::nullopt;
+    }
+    const FileError error = ErrorFromErrno(m_path, EEXIST);
+    Discard();
+    return error;
+}
+
 void OutputFile::Discard() {
     // A parked temporary goes only from the folder it was made in.
     if (m_parked && Unpark()) m_parked = false;

@@ -71,6 +71,11 @@ class OutputFile {
     // Commit and CommitIncomplete then open the folder again by its path, and refuse when it is
     // no longer the folder the output was prepared in. After a failure the output is discarded.
     std::optional<FileError> Park();
+    // For an output that leaves the file of its name as it is (the user keeps both): it takes
+    // the first free name of NumberedName(NAME, 1), (NAME, 2), ... (each taken only if free, in
+    // one step). `committed_path` gets folder/name as used. After a failure the output is
+    // discarded.
+    std::optional<FileError> CommitNumbered(std::string& committed_path);
     // Drops the output; the folder is left as it was.
     void Discard();
 
@@ -95,6 +100,10 @@ class OutputFile {
     FileIdentity m_folderIdentity;
     bool m_anchored = false;  // holds the process's anchor in the folder (see Park)
 };
+
+// `name` with " (NUMBER)" before its extension: "report (1).pdf", "notes (2)", ".bashrc (1)"
+// (a name's leading dots start no extension).
+std::string NumberedName(const std::string& name, int number);
 
 // An unnamed scratch file in `folder`, readable and writable, gone when closed.
 std::optional<FileError> CreateScratchFile(const std::string& folder, File& out);

@@ -52,6 +52,7 @@ DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
     m_output.SetLedger(m_options.ledger);
     m_output.SetTarget(m_options.target);
+    m_output.SetReplaceQuestion(m_options.replace_question);
 }
 
 void DecodeRun::Log(std::string line) {
@@ -72,8 +73,13 @@ bool DecodeRun::FinishSection(const char* cause) {
     }
     if (!m_output.Finish(why.has_value())) return false;
     if (why) m_result.incomplete = true;
-    Finished done{m_output.Name(), m_output.AskedName(), m_output.KeptBeside(),
-                  std::move(why),  m_output.LastHeld(),  {}};
+    Finished done{m_output.Name(),
+                  m_output.AskedName(),
+                  m_output.KeptBeside(),
+                  std::move(why),
+                  m_output.LastHeld(),
+                  m_output.Outcome(),
+                  {}};
     // Once an output is held back, the sections after it wait too, so that the log keeps the
     // order in which they were decoded.
     if (done.held || !m_waiting.empty()) {
@@ -85,7 +91,13 @@ bool DecodeRun::FinishSection(const char* cause) {
 }
 
 void DecodeRun::LogFinished(const Finished& done, const char* beside_reason) {
+    if (done.outcome == NameOutcome::kSkipped) {
+        m_log.AddLogLine(NameOutcomeLine(done.outcome, done.name, done.asked));
+        return;
+    }
     Log(texts::kDecodeCreated + done.name);
+    if (done.outcome != NameOutcome::kFree)
+        m_log.AddLogLine(NameOutcomeLine(done.outcome, done.name, done.asked));
     if (beside_reason && done.kept_beside) {
         m_log.AddLogLine(std::string(texts::kWarning) + done.name +
                          " was kept beside the existing " + done.asked +
@@ -126,11 +138,14 @@ void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
         bool created = true;
         if (done.held) {
             // Dropped, or not given its name (the error says why): no line of its own.
-            created = next != settled.end() && next->created;
             if (next != settled.end()) {
+                created = next->created || next->outcome == NameOutcome::kSkipped;
                 done.name = next->name;
                 done.kept_beside = next->kept_beside;
+                done.outcome = next->outcome;
                 ++next;
+            } else {
+                created = false;
             }
         }
         if (created) LogFinished(done, done.held ? reason : nullptr);

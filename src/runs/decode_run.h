@@ -87,7 +87,8 @@ class DecodeRun {
         bool kept_beside = false;
         std::optional<std::string> why;  // why it is incomplete (none: complete)
         bool held = false;               // held back by the output until the run's end
-        std::vector<std::string> then;   // lines logged after it
+        NameOutcome outcome = NameOutcome::kFree;
+        std::vector<std::string> then;  // lines logged after it
     };
     // Gives the section's output its name; `why` says why it is incomplete (null: complete).
     bool FinishSection(const char* why = nullptr);

@@ -59,6 +59,7 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
     m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
     m_output.SetLedger(m_options.ledger);
     m_output.SetTarget(m_options.target);
+    m_output.SetReplaceQuestion(m_options.replace_question);
     m_beginName = platform::FileNameOf(m_sourcePath);
 }
 
@@ -116,15 +117,18 @@ bool EncodeRun::FinishOutput(bool incomplete) {
     m_lastKeptBeside = m_output.KeptBeside();
     m_lastAsked = m_output.AskedName();
     if (m_output.LastHeld() || !m_waiting.empty()) {
-        m_waiting.push_back(Waiting{m_outputName, m_output.LastHeld()});
+        m_waiting.push_back(
+            Waiting{m_outputName, m_output.LastHeld(), m_output.Outcome(), m_lastAsked});
     } else {
-        LogCreated(m_outputName);
+        LogCreated(m_outputName, m_output.Outcome(), m_lastAsked);
     }
     return true;
 }
 
-void EncodeRun::LogCreated(const std::string& name) {
-    m_log.AddLogLine(std::string(texts::kEncodeCreated) + name);
+void EncodeRun::LogCreated(const std::string& name, NameOutcome outcome, const std::string& asked) {
+    if (outcome != NameOutcome::kSkipped)
+        m_log.AddLogLine(std::string(texts::kEncodeCreated) + name);
+    if (outcome != NameOutcome::kFree) m_log.AddLogLine(NameOutcomeLine(outcome, name, asked));
 }
 
 void EncodeRun::SettleParts() {
@@ -137,13 +141,13 @@ void EncodeRun::SettleParts() {
     std::size_t next = 0;
     for (const Waiting& waiting : m_waiting) {
         if (!waiting.held) {
-            LogCreated(waiting.name);
+            LogCreated(waiting.name, waiting.outcome, waiting.asked);
             continue;
         }
         if (next == settled.size()) continue;  // dropped
         const RunOutput::Settled& part = settled[next++];
-        if (!part.created) continue;
-        LogCreated(part.name);
+        if (!part.created && part.outcome != NameOutcome::kSkipped) continue;
+        LogCreated(part.name, part.outcome, part.asked);
         if (part.kept_beside) {
             m_log.AddLogLine(std::string(texts::kWarning) + part.name +
                              " was kept beside the existing " + part.asked +

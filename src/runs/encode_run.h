@@ -91,7 +91,10 @@ class EncodeRun {
     // Gives the parts held back their names: over the files of their names when the set is
     // whole, beside them when the run stopped early, none when it failed. Logs what waited.
     void SettleParts();
-    void LogCreated(const std::string& name);
+    // An output's "Created file : " line, and the line that tells what became of a file that
+    // had its name `asked` (see NameOutcomeLine).
+    void LogCreated(const std::string& name, NameOutcome outcome = NameOutcome::kFree,
+                    const std::string& asked = {});
 
     platform::ByteSource& m_input;
     std::uint64_t m_inputSize;
@@ -109,6 +112,8 @@ class EncodeRun {
     struct Waiting {
         std::string name;
         bool held = false;
+        NameOutcome outcome = NameOutcome::kFree;  // not held: how it took its name
+        std::string asked;
     };
     std::vector<Waiting> m_waiting;
     enum class Settle { kDrop, kReplace, kKeepBeside };

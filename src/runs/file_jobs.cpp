@@ -96,6 +96,7 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
 
 void FileJobs::BeginGroup(const std::vector<std::string>& inputs) {
     m_ledger = OutputLedger();
+    m_replaceForAll.reset();
     m_grouped = true;
     AddInputs(inputs);
 }
@@ -117,10 +118,14 @@ std::vector<platform::FileIdentity> FileJobs::ProtectedFor(const platform::File&
 }
 
 bool FileJobs::StartCommand(RunOptions& options, const std::vector<std::string>& inputs) {
-    if (!m_grouped) m_ledger = OutputLedger();
+    if (!m_grouped) {
+        m_ledger = OutputLedger();
+        m_replaceForAll.reset();
+    }
     AddInputs(inputs);
     options = m_options.run;
     options.ledger = &m_ledger;
+    options.replace_question = this;
     if (!m_options.output_path) return true;
     if (auto error = OpenOutputTarget(*m_options.output_path, m_target)) {
         m_host.ShowError(RunError{FileAction::kOpen, *error});
@@ -153,6 +158,13 @@ std::string FileJobs::OutputFolderFor(const std::string& input) const {
     if (m_options.output_folder) return *m_options.output_folder;
     if (m_options.dash_is_stdin && input == "-") return {};
     return platform::FolderOf(input);
+}
+
+ReplaceChoice FileJobs::AskReplace(const std::string& path) {
+    if (m_replaceForAll) return *m_replaceForAll;
+    const ReplaceAnswer answer = m_host.AskReplace(path);
+    if (answer.apply_to_all) m_replaceForAll = answer.choice;
+    return answer.choice;
 }
 
 bool FileJobs::Report(const RunResult& result, const std::string& input,

@@ -15,6 +15,7 @@
 #include "runs/output_ledger.h"
 #include "runs/output_target.h"
 #include "runs/progress.h"
+#include "runs/replace_question.h"
 #include "runs/run_options.h"
 #include "runs/run_result.h"
 
@@ -44,6 +45,9 @@ class JobHost {
     // warning, sections left, an input with nothing to decode), after the log has told it in
     // its own words: a front end that reports by exit status tells it beside the log.
     virtual void ShowShortfall(const Shortfall& /*shortfall*/) {}
+    // What becomes of a finished output whose name is taken by the file `path`, which the
+    // command did not make. By default it is replaced (and the log says so).
+    virtual ReplaceAnswer AskReplace(const std::string& /*path*/) { return {}; }
 };
 
 struct JobOptions {
@@ -66,7 +70,7 @@ struct JobOptions {
     RunOptions run;
 };
 
-class FileJobs {
+class FileJobs final : private ReplaceQuestion {
   public:
     FileJobs(LogSink& log, JobHost& host, JobOptions options = {});
 
@@ -113,6 +117,8 @@ class FileJobs {
     // of a join's checks; true when the run was complete.
     bool Report(const RunResult& result, const std::string& input,
                 const std::vector<Shortfall>& findings = {});
+    // Asks the host, once for the rest of the command when its answer says so.
+    ReplaceChoice AskReplace(const std::string& path) override;
 
     LogSink& m_log;
     JobHost& m_host;
@@ -120,6 +126,7 @@ class FileJobs {
     OutputLedger m_ledger;   // what the command under way has created, and from which input
     OutputTarget m_target;   // the output the user named, while a command runs
     bool m_grouped = false;  // the ledger spans the commands of a group
+    std::optional<ReplaceChoice> m_replaceForAll;  // the answer for the rest of the command
 };
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@ namespace tavrel {
 struct LineCodec;
 struct Base64Codec;
 class OutputLedger;
+class ReplaceQuestion;
 struct OutputTarget;
 
 // How a run paces itself, and what a decode keeps when its input fails. A run asks for Cancel once
@@ -31,6 +32,9 @@ struct RunOptions {
     // The one output the user named (tavrel-cli -o): a decode writes its first section there
     // and leaves the others; an encode writes its text there.
     const OutputTarget* target = nullptr;
+    // Asked before a finished output replaces a file that the command did not make; none: it
+    // replaces it.
+    ReplaceQuestion* replace_question = nullptr;
 };
 
 // The size of the blocks a run reads and writes for an input of `input_size` bytes (0 when

@@ -82,11 +82,13 @@ bool RunOutput::Append(const char* data, std::size_t size) {
 
 bool RunOutput::TakenByAnother(const std::string& path) const {
     const std::optional<platform::FileIdentity> there = platform::IdentityOfPath(path);
-    return there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end();
+    return there && std::find(m_made.begin(), m_made.end(), *there) == m_made.end() &&
+           !(m_ledger && m_ledger->Made(*there));
 }
 
 bool RunOutput::Finish(bool incomplete) {
     m_lastHeld = false;
+    m_outcome = NameOutcome::kFree;
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
         m_result.created.push_back(m_target->shown);
@@ -109,12 +111,34 @@ bool RunOutput::Finish(bool incomplete) {
 bool RunOutput::Commit(bool incomplete, std::optional<std::size_t> slot) {
     std::string path = m_file.Path();
     const std::string asked = path;
-    if (auto error = incomplete ? m_file.CommitIncomplete(path) : m_file.Commit()) {
+    m_outcome = NameOutcome::kFree;
+    // The output the user named replaces what is there, as asked.
+    if (!incomplete && !m_target && TakenByAnother(path)) {
+        const ReplaceChoice choice =
+            m_question ? m_question->AskReplace(path) : ReplaceChoice::kReplace;
+        if (choice == ReplaceChoice::kSkip) {
+            m_file.Discard();
+            m_outcome = NameOutcome::kSkipped;
+            return true;  // its slot in the list, if any, stays empty and is dropped
+        }
+        m_outcome =
+            choice == ReplaceChoice::kKeepBoth ? NameOutcome::kKeptBoth : NameOutcome::kReplaced;
+    }
+    std::optional<platform::FileError> error;
+    if (incomplete) {
+        error = m_file.CommitIncomplete(path);
+    } else if (m_outcome == NameOutcome::kKeptBoth) {
+        error = m_file.CommitNumbered(path);
+    } else {
+        error = m_file.Commit();
+    }
+    if (error) {
+        m_outcome = NameOutcome::kFree;
         Fail(FileAction::kWrite, *error);
         return false;
     }
     if (path != asked) {
-        m_keptBeside = true;
+        m_keptBeside = incomplete;
         // Beside the user's output, in the folder the user named it in.
         m_name = m_target ? platform::JoinPath(platform::FolderOf(m_target->typed),
                                                platform::FileNameOf(path))
@@ -140,8 +164,9 @@ std::vector<RunOutput::Settled> RunOutput::SettleHeld(bool replace) {
         // A file of this run's own (an earlier held output of the same name) is replaced, as
         // a later section of a text replaces an earlier one.
         const bool keep = !replace && TakenByAnother(m_file.Path());
-        const bool created = Commit(keep, held.slot);
-        settled.push_back(Settled{m_name, m_askedName, m_keptBeside, created});
+        const bool committed = Commit(keep, held.slot);
+        const bool created = committed && m_outcome != NameOutcome::kSkipped;
+        settled.push_back(Settled{m_name, m_askedName, m_keptBeside, created, m_outcome});
     }
     m_held.clear();
     DropEmptyCreated();

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/write_buffer.h"
 #include "runs/output_target.h"
+#include "runs/replace_question.h"
 #include "runs/run_result.h"
 
 namespace tavrel {
@@ -28,6 +29,9 @@ class RunOutput {
 
     // The command's record of earlier outputs (none: a run on its own).
     void SetLedger(OutputLedger* ledger) { m_ledger = ledger; }
+    // Asked before a finished output replaces a file that neither this run nor its command
+    // made (none: the output replaces it).
+    void SetReplaceQuestion(ReplaceQuestion* question) { m_question = question; }
     // Every byte goes to the one output the user named, whatever name the run gives.
     void SetTarget(const OutputTarget* target) { m_target = target; }
     bool HasTarget() const { return m_target != nullptr; }
@@ -56,6 +60,9 @@ class RunOutput {
     bool KeptBeside() const { return m_keptBeside; }
     // The name the output was asked for (Name() may differ once it was kept beside).
     const std::string& AskedName() const { return m_askedName; }
+    // How the last output finished took its name, once it has one (a held output: once it is
+    // settled).
+    NameOutcome Outcome() const { return m_outcome; }
 
     // A run whose text is checked beside it (a join) can only tell at its end whether its
     // outputs may replace files: from then on, Finish holds back each complete output whose
@@ -71,6 +78,7 @@ class RunOutput {
         std::string asked;
         bool kept_beside = false;
         bool created = false;
+        NameOutcome outcome = NameOutcome::kFree;
     };
     // Gives the held outputs their names, in the order they were finished: each replaces the
     // file that has its name when `replace`, and is kept beside it otherwise.
@@ -93,7 +101,7 @@ class RunOutput {
     void Fail(FileAction action, platform::FileError error);
     // Gives m_file its name; the path goes to the result's list at `slot` (none: the end).
     bool Commit(bool incomplete, std::optional<std::size_t> slot = std::nullopt);
-    // Whether a file that this run did not make has the name `path`.
+    // Whether a file that neither this run nor its command made has the name `path`.
     bool TakenByAnother(const std::string& path) const;
     void DropEmptyCreated();
 
@@ -112,12 +120,14 @@ class RunOutput {
     std::string m_askedName;
     std::vector<platform::FileIdentity> m_made;  // the outputs this run has given names
     bool m_keptBeside = false;
+    NameOutcome m_outcome = NameOutcome::kFree;
     bool m_holding = false;
     bool m_lastHeld = false;
     std::vector<Held> m_held;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
     OutputLedger* m_ledger = nullptr;
     const OutputTarget* m_target = nullptr;
+    ReplaceQuestion* m_question = nullptr;
 };
 
 }  // namespace tavrel

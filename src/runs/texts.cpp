@@ -18,4 +18,22 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
     return std::string(texts::kWarning) + why + "; " + name + " holds only part of " + source + ".";
 }
 
+std::string NameOutcomeLine(NameOutcome outcome, const std::string& name,
+                            const std::string& asked) {
+    switch (outcome) {
+        case NameOutcome::kFree:
+            break;
+        case NameOutcome::kReplaced:
+            return std::string(texts::kWarning) + "the file that was there as " + asked +
+                   " was replaced.";
+        case NameOutcome::kKeptBoth:
+            return std::string(texts::kWarning) + "the file that was there as " + asked +
+                   " was left as it is; the new one is " + name + ".";
+        case NameOutcome::kSkipped:
+            return std::string(texts::kWarning) + "the file that was there as " + asked +
+                   " was left as it is; the new one was skipped.";
+    }
+    return {};
+}
+
 }  // namespace tavrel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "runs/replace_question.h"
 
 namespace tavrel {
 
@@ -43,5 +44,10 @@ std::string IncompleteDecodeWarning(const std::string& why, const std::string& n
 // "Warning : WHY; NAME holds only part of SOURCE." for an encode that stopped early.
 std::string IncompleteEncodeWarning(const std::string& why, const std::string& name,
                                     const std::string& source);
+
+// The line logged after an output's "Created file :" line (alone, for a skipped one) when a
+// file that was there had its name `asked`: replaced, kept beside the output `name`, or kept
+// and the output dropped. Nothing for kFree.
+std::string NameOutcomeLine(NameOutcome outcome, const std::string& name, const std::string& asked);
 
 }  // namespace tavrel

@@ -473,6 +473,21 @@ TEST(Cli, EncodeRefusesToOverwriteItsSource) {
     EXPECT_EQ(kText, ReadFile(dir / "notes.uue"));
 }
 
+// The command line replaces a file that was there, as scripts expect, and says so on a line of
+// its own after the output's line; a fresh name, or one the command made itself, gets none.
+TEST(Cli, AFileThatWasThereIsReplacedAndTheLogSaysSo) {
+    TempDir dir;
+    WriteFile(dir / ".bashrc", "the user's settings");
+    WriteFile(dir / "mail.uue", "begin 644 .bashrc\n#86)C\n`\nend\n" + kText + kText);
+    const CliResult got = Cli(dir, "decode mail.uue");
+    EXPECT_EQ(0, got.status) << got.err;
+    EXPECT_EQ(
+        "Decoding mail.uue\nCreated file :.bashrc\nWarning : the file that was there as "
+        ".bashrc was replaced.\nCreated file :out.bin\nCreated file :out.bin\n",
+        got.out);
+    EXPECT_EQ("abc", ReadFile(dir / ".bashrc"));
+}
+
 TEST(Cli, NoOutputReplacesAnotherInputOfTheCommand) {
     TempDir dir;
     WriteFile(dir / "a", "source");

@@ -349,10 +349,14 @@ TEST(EncodeRun, AStoppedEncodeReplacesNoExistingFile) {
 
         if (row.stop == Stop::kNone) {
             EXPECT_TRUE(run.Result().Complete());
-            EXPECT_EQ((std::vector<std::string>{"Created file : photo01.uue",
-                                                "Created file : photo02.uue",
-                                                "Created file : photo03.uue"}),
-                      log.lines);
+            // Each replaced text is told on a line of its own.
+            std::vector<std::string> expected;
+            for (const std::string& name : names) {
+                expected.push_back("Created file : " + name);
+                expected.push_back("Warning : the file that was there as " + name +
+                                   " was replaced.");
+            }
+            EXPECT_EQ(expected, log.lines);
             std::string text;
             for (const std::string& name : names) text += ReadFile(dir / name);
             EXPECT_EQ(testing::ReferenceText("photo.jpg", data), text);
@@ -398,11 +402,13 @@ TEST(EncodeRun, ManyPartsReplaceAnExistingSetUnderALowFileLimit) {
     ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &old_limit));
 
     EXPECT_EQ("", got.error);
-    ASSERT_EQ(static_cast<std::size_t>(parts), got.log.size());
+    ASSERT_EQ(2 * static_cast<std::size_t>(parts), got.log.size());
     std::string text;
     for (int i = 1; i <= parts; ++i) {
         const std::string name = EncodeOutputName("photo.jpg", i, parts);
-        EXPECT_EQ("Created file : " + name, got.log[i - 1]);
+        EXPECT_EQ("Created file : " + name, got.log[2 * i - 2]);
+        EXPECT_EQ("Warning : the file that was there as " + name + " was replaced.",
+                  got.log[2 * i - 1]);
         text += ReadFile(dir / name);
     }
     EXPECT_EQ(testing::ReferenceText("photo.jpg", data), text);

@@ -162,6 +162,142 @@ TEST(FileJobs, NoOutputReplacesAnyInputOfTheCommand) {
     }
 }
 
+// A file that was there before is replaced only as the host answers, and the log tells what
+// became of it in a line of its own after the output's line. The command line's host answers
+// Replace; the window asks the user.
+TEST(FileJobs, AFileThatWasThereIsReplacedKeptBesideOrSkippedAsTheHostAnswers) {
+    using Choice = ReplaceChoice;
+    const std::string kThere = "Warning : the file that was there as ";
+    struct Row {
+        const char* what;
+        std::vector<ReplaceAnswer> answers;
+        std::size_t asked;
+        std::string notes, mail;  // the two files afterwards
+        std::vector<std::string> notes_log, mail_log;
+    };
+    const Row rows[] = {
+        {"default: replace, each said",
+         {},
+         2,
+         "new notes",
+         "new mail",
+         {"Created file :notes.txt", kThere + "notes.txt was replaced."},
+         {"Created file :mail.txt", kThere + "mail.txt was replaced."}},
+        {"keep both, then skip",
+         {{Choice::kKeepBoth, false}, {Choice::kSkip, false}},
+         2,
+         "old notes",
+         "old mail",
+         {"Created file :notes (2).txt",
+          kThere + "notes.txt was left as it is; the new one is notes (2).txt."},
+         {kThere + "mail.txt was left as it is; the new one was skipped."}},
+        {"skip, for all",
+         {{Choice::kSkip, true}},
+         1,
+         "old notes",
+         "old mail",
+         {kThere + "notes.txt was left as it is; the new one was skipped."},
+         {kThere + "mail.txt was left as it is; the new one was skipped."}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        WriteFile(dir / "notes.txt", "old notes");
+        WriteFile(dir / "notes (1).txt", "taken too");
+        WriteFile(dir / "mail.txt", "old mail");
+        // A fresh name and a name given twice in one text are never asked about.
+        WriteFile(dir / "in.uue",
+                  ReferenceText("notes.txt", "new notes") + ReferenceText("fresh.bin", "one") +
+                      ReferenceText("fresh.bin", "two") + ReferenceText("mail.txt", "new mail"));
+        Jobs run;
+        run.host.replace_answers.assign(row.answers.begin(), row.answers.end());
+        EXPECT_TRUE(run.jobs.DecodeFiles({dir / "in.uue"}));
+        ASSERT_EQ(row.asked, run.host.replace_asked.size());
+        EXPECT_EQ(dir / "notes.txt", run.host.replace_asked[0]);
+        EXPECT_EQ(row.notes, ReadFile(dir / "notes.txt"));
+        EXPECT_EQ(row.mail, ReadFile(dir / "mail.txt"));
+        EXPECT_EQ("taken too", ReadFile(dir / "notes (1).txt"));
+        EXPECT_EQ("two", ReadFile(dir / "fresh.bin"));
+        std::vector<std::string> log = {"Decoding " + (dir / "in.uue")};
+        log.insert(log.end(), row.notes_log.begin(), row.notes_log.end());
+        log.insert(log.end(), 2, "Created file :fresh.bin");
+        log.insert(log.end(), row.mail_log.begin(), row.mail_log.end());
+        EXPECT_EQ(log, run.log.lines);
+    }
+    TempDir dir;
+    WriteFile(dir / "notes.txt", "old notes");
+    WriteFile(dir / "in.uue", ReferenceText("notes.txt", "new notes"));
+    Jobs run;
+    run.host.replace_answers = {{Choice::kKeepBoth, false}};
+    EXPECT_TRUE(run.jobs.DecodeFiles({dir / "in.uue"}));
+    EXPECT_EQ("new notes", ReadFile(dir / "notes (1).txt"));
+    EXPECT_EQ("old notes", ReadFile(dir / "notes.txt"));
+}
+
+// Encode asks the same, for a single text and for each part of a set (the parts wait until the
+// set is whole, then each is asked about); "Apply to all" lasts until the command's end.
+TEST(FileJobs, EncodeAsksBeforeReplacingATextOrAPartAndApplyToAllEndsWithTheCommand) {
+    TempDir dir;
+    WriteFile(dir / "photo.jpg", std::string(3000, 'p'));
+    WriteFile(dir / "photo.uue", "old text");
+    WriteFile(dir / "photo01.uue", "old part 1");
+    WriteFile(dir / "photo02.uue", "old part 2");
+    {
+        Jobs run;
+        run.host.replace_answers = {{ReplaceChoice::kSkip, false}};
+        EXPECT_TRUE(run.jobs.EncodeFiles({dir / "photo.jpg"}, 0));
+        EXPECT_EQ("old text", ReadFile(dir / "photo.uue"));
+        EXPECT_EQ(run.log.lines,
+                  (std::vector<std::string>{"Encoding " + (dir / "photo.jpg"),
+                                            "Warning : the file that was there as photo.uue was "
+                                            "left as it is; the new one was skipped."}));
+    }
+    Jobs run;
+    run.host.replace_answers = {{ReplaceChoice::kKeepBoth, true}};
+    EXPECT_TRUE(run.jobs.EncodeFiles({dir / "photo.jpg"}, 2));
+    EXPECT_EQ(run.host.replace_asked, std::vector<std::string>{dir / "photo01.uue"});
+    EXPECT_EQ("old part 1", ReadFile(dir / "photo01.uue"));
+    EXPECT_EQ("old part 2", ReadFile(dir / "photo02.uue"));
+    EXPECT_EQ(0u, ReadFile(dir / "photo01 (1).uue").find("begin 644 photo.jpg\n"));
+    EXPECT_FALSE(ReadFile(dir / "photo02 (1).uue").empty());
+    EXPECT_EQ(run.log.lines,
+              (std::vector<std::string>{
+                  "Encoding " + (dir / "photo.jpg"), "Created file : photo01 (1).uue",
+                  "Warning : the file that was there as photo01.uue was left as it is; the new "
+                  "one is photo01 (1).uue.",
+                  "Created file : photo02 (1).uue",
+                  "Warning : the file that was there as photo02.uue was left as it is; the new "
+                  "one is photo02 (1).uue.",
+                  "Created file : photo03.uue"}));
+    // The next command asks again.
+    run.host.replace_answers = {{ReplaceChoice::kReplace, false}};
+    EXPECT_TRUE(run.jobs.EncodeFiles({dir / "photo.jpg"}, 0));
+    EXPECT_EQ(run.host.replace_asked.size(), 2u);
+    EXPECT_EQ(ReferenceText("photo.jpg", std::string(3000, 'p')), ReadFile(dir / "photo.uue"));
+}
+
+// A join's output over a file that was there is asked about once the join is read whole and
+// found in order, and not at all when it is kept beside.
+TEST(FileJobs, AJoinAsksOnlyWhenItsOutputMayReplaceTheFile) {
+    TempDir dir;
+    const std::string text = ReferenceText("photo.jpg", std::string(500, 'q'));
+    const std::size_t cut = text.find('\n', text.size() / 2) + 1;
+    WriteFile(dir / "p1.uue", text.substr(0, cut));
+    WriteFile(dir / "p2.uue", text.substr(cut));
+    WriteFile(dir / "photo.jpg", "the user's photo");
+    {
+        Jobs run;  // out of order: kept beside, nothing asked
+        EXPECT_FALSE(run.jobs.DecodeParts({dir / "p2.uue", dir / "p1.uue"}));
+        EXPECT_TRUE(run.host.replace_asked.empty());
+        EXPECT_EQ("the user's photo", ReadFile(dir / "photo.jpg"));
+    }
+    Jobs run;
+    EXPECT_TRUE(run.jobs.DecodeParts({dir / "p1.uue", dir / "p2.uue"}));
+    EXPECT_EQ(run.host.replace_asked, std::vector<std::string>{dir / "photo.jpg"});
+    EXPECT_EQ(std::string(500, 'q'), ReadFile(dir / "photo.jpg"));
+    EXPECT_EQ(run.log.lines.back(), "Warning : the file that was there as photo.jpg was replaced.");
+}
+
 TEST(FileJobs, EveryFileADecodeCreatesIsLogged) {
     TempDir dir;
     WriteFile(dir / "mail.uue", "From: x\n\n" + ReferenceText("photo.jpg", "picture") + "-- \n" +

@@ -434,9 +434,11 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
     WriteFile(out / "one.bin", "the user's own");
     const Joined got = JoinInto(out, dir, {"a.uue", "b.uue", "c.uue"});
     EXPECT_TRUE(got.complete);
-    EXPECT_EQ((std::vector<std::string>{"Decoding a.uue", "Decoding b.uue", "Decoding c.uue",
-                                        "Created file :one.bin", "Created file :two.bin",
-                                        "Created file :one.bin"}),
+    // The user's file is told as replaced once; the later one.bin replaces the join's own.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Decoding a.uue", "Decoding b.uue", "Decoding c.uue", "Created file :one.bin",
+                  "Warning : the file that was there as one.bin was replaced.",
+                  "Created file :two.bin", "Created file :one.bin"}),
               got.log);
     EXPECT_EQ("third", ReadFile(out / "one.bin"));
     EXPECT_EQ("second", ReadFile(out / "two.bin"));

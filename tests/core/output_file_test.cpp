@@ -168,6 +168,36 @@ TEST_P(OutputFileTest, IncompleteOutputsNeverReplaceAnything) {
     }
 }
 
+TEST(NumberedName, GoesBeforeTheExtensionAndLeadingDotsStartNone) {
+    const std::pair<const char*, const char*> rows[] = {{"report.pdf", "report (3).pdf"},
+                                                        {"notes", "notes (3)"},
+                                                        {".bashrc", ".bashrc (3)"},
+                                                        {"archive.tar.gz", "archive.tar (3).gz"},
+                                                        {"..x", "..x (3)"},
+                                                        {"a.", "a (3)."},
+                                                        {"my file.v2.txt", "my file.v2 (3).txt"}};
+    for (const auto& [name, numbered] : rows) EXPECT_EQ(numbered, NumberedName(name, 3)) << name;
+}
+
+// Keep Both: the file that has the name stays, and the output takes the first free numbered
+// name, never replacing what has one (a link, a file) in the meantime.
+TEST_P(OutputFileTest, ANumberedOutputTakesTheFirstFreeNumber) {
+    TempDir dir;
+    OutputFile out;
+    ASSERT_FALSE(OutputFile::Create(dir.path(), "r.pdf", {}, out));
+    WriteFile(dir / "r.pdf", "user's");
+    ASSERT_EQ(0, ::symlink("missing", (dir / "r (1).pdf").c_str()));
+    WriteFile(dir / "r (2).pdf", "user's 2");
+    ASSERT_FALSE(out.Write("new", 3));
+    std::string used;
+    ASSERT_FALSE(out.CommitNumbered(used));
+    EXPECT_EQ(dir / "r (3).pdf", used);
+    EXPECT_EQ("new", ReadFile(dir / "r (3).pdf"));
+    EXPECT_EQ("user's", ReadFile(dir / "r.pdf"));
+    EXPECT_EQ("user's 2", ReadFile(dir / "r (2).pdf"));
+    EXPECT_EQ(4u, dir.List().size());  // no temporary left
+}
+
 TEST_P(OutputFileTest, AnIncompleteOutputKeepsItsMode) {
     TempDir dir;
     WriteFile(dir / "id_rsa", "the user's key");

@@ -183,4 +183,12 @@ std::unique_ptr<Progress> RecordingHost::StartRun(RunKind, std::uint64_t) {
     return std::make_unique<HookProgress>(std::exchange(on_first_query, nullptr), cancel_runs);
 }
 
+ReplaceAnswer RecordingHost::AskReplace(const std::string& path) {
+    replace_asked.push_back(path);
+    if (replace_answers.empty()) return {};
+    const ReplaceAnswer answer = replace_answers.front();
+    replace_answers.pop_front();
+    return answer;
+}
+
 }  // namespace tavrel::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -109,9 +110,9 @@ class VectorLog final : public LogSink {
     std::vector<std::string> lines;
 };
 
-// A host for the file jobs that keeps the errors they show. Each run's progress runs
-// `on_first_query` (once in all) when the run first asks for Cancel, which it does after
-// reading the first block of its text and before decoding any line.
+// A host for the file jobs that keeps the errors they show and the files it was asked to
+// replace. Each run's progress runs `on_first_query` (once in all) when the run first asks for
+// Cancel, which it does after reading the first block of its text and before decoding any line.
 class RecordingHost final : public JobHost {
   public:
     std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override;
@@ -122,12 +123,16 @@ class RecordingHost final : public JobHost {
             (shortfall.kind == Shortfall::Kind::kIncomplete ? "incomplete " : "nothing ") +
             shortfall.name + ": " + shortfall.reason);
     }
+    // Answers from `replace_answers` in turn; none left: the default (replace).
+    ReplaceAnswer AskReplace(const std::string& path) override;
 
     std::function<void()> on_first_query;
     // Every run's progress asks for Cancel from its first query on.
     bool cancel_runs = false;
     std::vector<std::string> errors;
     std::vector<std::string> shortfalls;
+    std::deque<ReplaceAnswer> replace_answers;
+    std::vector<std::string> replace_asked;
 };
 
 }  // namespace tavrel::testing

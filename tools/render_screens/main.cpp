@@ -22,6 +22,7 @@
 #include "app/tavrel_app.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
+#include "commands/replace_dialog.h"
 #include "dark_palette.h"
 #include "log/tavrel_view.h"
 #include "progress/progress_panel.h"
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
     Show(order);
     order.findChild<QPushButton*>(QStringLiteral("moveRightButton"))->click();
     SaveWidget(order, "part_order_dialog");
+
+    CReplaceDialog replace("/home/anna/mail/minutes.pdf", app.Frame());
+    SaveWidget(replace, "replace_dialog");
 
     CSetupSheet setup(DefaultDirectories{"/home/anna/photos", "/home/anna/mail"}, app.Frame());
     SaveWidget(setup, "setup_sheet");

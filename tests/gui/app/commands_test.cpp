@@ -115,6 +115,30 @@ TEST_F(Commands, ATextThatWouldBeWrittenOverItselfIsReportedInASentence) {
     EXPECT_EQ(ReadFile(folder / "self.uue"), text);
 }
 
+// The window asks before an output replaces a file that was there, and logs the answer; a
+// name the command took itself is not asked about again.
+TEST_F(Commands, DecodeAsksBeforeReplacingAFileThatWasThereAndLogsTheAnswer) {
+    const std::string first = MakeText("a.uue", "new bytes");  // its section is a.bin
+    const std::string second = MakeText("b.uue", "other bytes");
+    WriteFile(folder / "a.bin", "the user's a");
+    WriteFile(folder / "b.bin", "the user's b");
+    dialogs.replaceAnswers = {{tavrel::ReplaceChoice::kKeepBoth, false},
+                              {tavrel::ReplaceChoice::kReplace, false}};
+    dialogs.choices.push_back({first, second});
+    Pick("decodeAction");
+    EXPECT_EQ(dialogs.replaceAsked, (std::vector<std::string>{folder / "a.bin", folder / "b.bin"}));
+    EXPECT_EQ(ReadFile(folder / "a.bin"), "the user's a");
+    EXPECT_EQ(ReadFile(folder / "a (1).bin"), "new bytes");
+    EXPECT_EQ(ReadFile(folder / "b.bin"), "other bytes");
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "Decoding " + first, "Created file :a (1).bin",
+                         "Warning : the file that was there as a.bin was left as it is; the new "
+                         "one is a (1).bin.",
+                         "Decoding " + second, "Created file :b.bin",
+                         "Warning : the file that was there as b.bin was replaced."}));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Commands, AFileGoneBeforeItIsOpenedIsReportedAndTheOthersAreDone) {
     const std::vector<std::string> texts = {MakeText("a.uue", "alpha"), MakeText("b.uue", "beta"),
                                             MakeText("c.uue", "gamma")};

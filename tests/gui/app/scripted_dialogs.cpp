@@ -41,3 +41,11 @@ std::optional<DefaultDirectories> ScriptedDialogs::EditDefaults(const DefaultDir
     defaults.pop_front();
     return answer;
 }
+
+tavrel::ReplaceAnswer ScriptedDialogs::AskReplace(const std::string& path) {
+    replaceAsked.push_back(path);
+    if (replaceAnswers.empty()) return {};
+    const tavrel::ReplaceAnswer answer = replaceAnswers.front();
+    replaceAnswers.pop_front();
+    return answer;
+}

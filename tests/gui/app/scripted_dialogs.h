@@ -28,10 +28,15 @@ class ScriptedDialogs : public UserDialogs {
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
     std::vector<DefaultDirectories> defaultsShown;
 
+    // Answers of the Replace File question in turn; none left: Replace. The files asked about.
+    std::deque<tavrel::ReplaceAnswer> replaceAnswers;
+    std::vector<std::string> replaceAsked;
+
     std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
     std::optional<std::vector<std::string>> OrderParts(
         const std::vector<std::string>& names) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
+    tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
 };

@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
+#include "commands/file_commands.h"
+#include "commands/replace_dialog.h"
 #include "gui_support.h"
 #include "settings/settings_store.h"
 #include "settings/setup_dialog.h"
@@ -193,6 +199,56 @@ TEST(WidgetDialogs, PartOrderIsTheRightListAfterOk) {
     });
     EXPECT_EQ(dialogs.OrderParts({"c.uue", "B.uue", "a.uue"}),
               (std::vector<std::string>{"a.uue", "B.uue"}));
+}
+
+// Calls `act` with the Replace File dialog once it is up (the run's progress panel is modal
+// too, so the next modal window is not enough).
+void OnReplaceDialog(std::function<void(CReplaceDialog*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto* dialog = qobject_cast<CReplaceDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+}
+
+// A decode in the window over files that were there, answered in the real Replace File dialog:
+// "Apply to all" with Skip answers for the rest of the command, and each answer is logged.
+TEST(WidgetDialogs, ReplaceFileIsAskedInTheRealDialogAndApplyToAllLastsTheCommand) {
+    gui_support::ClearSettings();
+    CTavrelApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    gui_support::TempFolder folder;
+    gui_support::WriteFile(folder / "one.bin", "the user's one");
+    gui_support::WriteFile(folder / "two.bin", "the user's two");
+    const std::string section = "#86)C\n`\nend\n";  // "abc"
+    gui_support::WriteFile(folder / "mail.uue",
+                           "begin 644 one.bin\n" + section + "begin 644 two.bin\n" + section);
+    int shown = 0;
+    OnReplaceDialog([&](CReplaceDialog* dialog) {
+        ++shown;
+        EXPECT_TRUE(dialog->findChild<QLabel*>("questionLabel")->text().contains("one.bin"));
+        auto* all = dialog->findChild<QCheckBox*>("applyToAllCheck");
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(6, all->height() / 2));  // on its box
+        EXPECT_TRUE(all->isChecked());
+        QTest::mouseClick(Button(dialog, "skipButton"), Qt::LeftButton);
+    });
+    app.Commands().DecodeFiles({folder / "mail.uue"});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(gui_support::ReadFile(folder / "one.bin"), "the user's one");
+    EXPECT_EQ(gui_support::ReadFile(folder / "two.bin"), "the user's two");
+    const auto& lines = app.Doc().Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{
+                  "Decoding " + (folder / "mail.uue"),
+                  "Warning : the file that was there as one.bin was left as it is; the new one "
+                  "was skipped.",
+                  "Warning : the file that was there as two.bin was left as it is; the new one "
+                  "was skipped."}));
 }
 
 // Setup from the Help menu with the real sheet: the fields take at most 128 characters, OK

@@ -9,6 +9,7 @@
 #include "app/about_box.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
+#include "commands/replace_dialog.h"
 #include "progress/progress_panel.h"
 #include "settings/setup_dialog.h"
 
@@ -33,6 +34,8 @@ TEST(Dialogs, HaveOneSizeThatHoldsTheirControls) {
          }},
         {"progress panel", [] { return std::make_unique<CProgressPanel>("Decoding"); }},
         {"About", [] { return std::make_unique<CAboutBox>(); }},
+        {"Replace File",
+         [] { return std::make_unique<CReplaceDialog>("/home/anna/mail/minutes.pdf"); }},
     };
     for (const DialogRow& row : rows) {
         SCOPED_TRACE(row.name);
