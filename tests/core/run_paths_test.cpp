@@ -239,7 +239,8 @@ TEST_P(RunPathsTest, EncodeWritesTheReferenceTextForEveryPieceSize) {
 }
 
 TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
-    // The k-th query comes after k - 1 chunks of blocks; the text stays well formed.
+    // The k-th query comes after k - 1 chunks of blocks; the text holds exactly the lines of
+    // what was read.
     const std::string source = RandomBytes(45 * 100 + 10, 6);
     for (const std::size_t chunk : {1, 3, 16}) {
         for (const std::size_t block :
@@ -254,8 +255,12 @@ TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
                 const std::size_t blocks = chunk * static_cast<std::size_t>(cancel_at - 1);
                 ASSERT_EQ(run.Result().created.size(), 1u);
                 EXPECT_TRUE(run.Result().cancelled);
-                EXPECT_EQ(ReadWhole(run.Result().created[0]),
-                          ReferenceText("cut.bin", source.substr(0, blocks * kBlockBytes)))
+                // A stopped text is the whole text of what was read, without its end lines.
+                std::string expected =
+                    ReferenceText("cut.bin", source.substr(0, blocks * kBlockBytes));
+                ASSERT_TRUE(expected.ends_with("`\nend\n"));
+                expected.resize(expected.size() - 6);
+                EXPECT_EQ(ReadWhole(run.Result().created[0]), expected)
                     << chunk << " " << block << " " << cancel_at;
                 EXPECT_EQ(progress.stepped_, static_cast<std::int64_t>(blocks));
                 fs::remove(run.Result().created[0]);
