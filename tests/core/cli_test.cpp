@@ -992,8 +992,10 @@ TEST(Cli, ARegularFileUnderDevShmHasItsFolder) {
 // a killed run left without /proc is removed by a later run that has /proc.
 TEST(Cli, TemporariesAreJudgedAcrossPidNamespacesAndWithoutProc) {
     TempDir dir;
-    // Runs a command in a new PID namespace where /proc is not mounted.
+    // Runs a command in a new PID namespace where /proc is not mounted. A sanitized build's leak
+    // check reads /proc at exit, so it is off in these shells.
     const std::string noproc =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
         "noproc() { unshare --mount --pid --fork sh -c 'umount -l /proc || exit 97; exec "
         "\"$@\"' sh \"$@\"; }; ";
     if (::geteuid() != 0 || Shell(dir, noproc + "noproc true").status != 0)
