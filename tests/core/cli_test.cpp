@@ -992,10 +992,12 @@ TEST(Cli, ARegularFileUnderDevShmHasItsFolder) {
 // a killed run left without /proc is removed by a later run that has /proc.
 TEST(Cli, TemporariesAreJudgedAcrossPidNamespacesAndWithoutProc) {
     TempDir dir;
-    // Runs a command in a new PID namespace where /proc is not mounted. A sanitized build's leak
-    // check reads /proc at exit, so it is off in these shells.
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
+    // A sanitized program reads its options and stops threads for its leak check through /proc.
+    GTEST_SKIP() << "a sanitized tavrel-cli can't run without /proc";
+#endif
+    // Runs a command in a new PID namespace where /proc is not mounted.
     const std::string noproc =
-        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; "
         "noproc() { unshare --mount --pid --fork sh -c 'umount -l /proc || exit 97; exec "
         "\"$@\"' sh \"$@\"; }; ";
     if (::geteuid() != 0 || Shell(dir, noproc + "noproc true").status != 0)
