@@ -992,9 +992,13 @@ TEST(Cli, ARegularFileUnderDevShmHasItsFolder) {
 // a killed run left without /proc is removed by a later run that has /proc.
 TEST(Cli, TemporariesAreJudgedAcrossPidNamespacesAndWithoutProc) {
     TempDir dir;
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature) && __has_feature(address_sanitizer)
+#if defined(__SANITIZE_ADDRESS__)
     // A sanitized program reads its options and stops threads for its leak check through /proc.
     GTEST_SKIP() << "a sanitized tavrel-cli can't run without /proc";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a sanitized tavrel-cli can't run without /proc";
+#endif
 #endif
     // Runs a command in a new PID namespace where /proc is not mounted.
     const std::string noproc =
