@@ -534,16 +534,26 @@ std::optional<FileError> OutputFile::Commit() {
 }
 
 std::optional<FileError> OutputFile::CommitIncomplete(std::string& committed_path) {
+    // Beside a taken name, under a name made from it; numbered past the first.
+    return CommitUnderFreeName(
+        [](const std::string& name, int number) {
+            if (number == 0) return name;
+            if (number == 1) return name + ".incomplete";
+            return name + ".incomplete." + std::to_string(number - 1);
+        },
+        committed_path);
+}
+
+std::optional<FileError> OutputFile::CommitUnderFreeName(std::string (*name_for)(const std::string&,
+                                                                                 int),
+                                                         std::string& committed_path) {
     if (auto error = Unpark()) {
         Discard();
         return error;
     }
-    // Beside a taken name, under a name made from it; numbered past the first.
-    constexpr int kMostNumbers = 10000;
-    for (int number = -1; number < kMostNumbers; ++number) {
-        std::string name = m_name;
-        if (number >= 0) name += ".incomplete";
-        if (number >= 1) name += "." + std::to_string(number);
+    constexpr int kMostNames = 10001;
+    for (int number = 0; number < kMostNames; ++number) {
+        const std::string name = name_for(m_name, number);
         const int taken = TakeNameIfFree(name);
         if (taken == EEXIST) continue;
         if (taken != 0) {
@@ -620,27 +630,9 @@ std::string NumberedName(const std::string& name, int number) {
 }
 
 std::optional<FileError> OutputFile::CommitNumbered(std::string& committed_path) {
-    if (auto error = Unpark()) {
-        Discard();
-        return error;
-    }
-    constexpr int kMostNumbers = 10000;
-    for (int number = 1; number <= kMostNumbers; ++number) {
-        const std::string name = NumberedName(m_name, number);
-        const int taken = TakeNameIfFree(name);
-        if (taken == EEXIST) continue;
-        if (taken != 0) {
-            const FileError error = ErrorFromErrno(JoinPath(m_folder, name), taken);
-            Discard();
-            return error;
-        }
-        if (auto error = CloseAfterLink(name)) return error;
-        committed_path = JoinPath(m_folder, name);
-        return std::nullopt;
-    }
-    const FileError error = ErrorFromErrno(m_path, EEXIST);
-    Discard();
-    return error;
+    return CommitUnderFreeName(
+        [](const std::string& name, int number) { return NumberedName(name, number + 1); },
+        committed_path);
 }
 
 void OutputFile::Discard() {

@@ -87,6 +87,9 @@ class OutputFile {
     int TakeNameIfFree(const std::string& name);
     std::optional<FileError> CloseAfterLink(const std::string& linked);
     std::optional<FileError> Unpark();
+    // Commits under the first free one of the names `name_for` gives for 0, 1, 2, ...
+    std::optional<FileError> CommitUnderFreeName(std::string (*name_for)(const std::string&, int),
+                                                 std::string& committed_path);
 
     int m_fd = -1;
     int m_dirFd = -1;

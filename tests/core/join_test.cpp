@@ -89,13 +89,15 @@ std::map<std::string, std::string> DecodeConcatenation(const TempDir& dir,
 }
 
 // Encodes `data` as photo.jpg in parts of `part_kb` into `dir`; returns the parts' names.
-std::vector<std::string> EncodeParts(const TempDir& dir, const std::string& data, int part_kb) {
+std::vector<std::string> EncodeParts(const TempDir& dir, const std::string& data, int part_kb,
+                                     bool base64 = false) {
     TempDir source;
     WriteFile(source / "photo.jpg", data);
     VectorLog log;
     RecordingHost host;
     JobOptions options;
     options.output_folder = dir.path();
+    options.base64 = base64;
     FileJobs jobs(log, host, options);
     EXPECT_TRUE(jobs.EncodeFiles({source / "photo.jpg"}, part_kb));
     std::vector<std::string> names;
@@ -477,17 +479,7 @@ TEST(Join, OutputsThatWaitForTheEndKeepTheirOrder) {
 TEST(Join, ABase64SetIsCheckedAsAClassicOneIs) {
     TempDir dir;
     const std::string data = RandomBytes(2000, 22);
-    {
-        TempDir source;
-        WriteFile(source / "photo.jpg", data);
-        VectorLog log;
-        RecordingHost host;
-        JobOptions options;
-        options.output_folder = dir.path();
-        options.base64 = true;
-        FileJobs jobs(log, host, options);
-        ASSERT_TRUE(jobs.EncodeFiles({source / "photo.jpg"}, 1));
-    }
+    EncodeParts(dir, data, 1, /*base64=*/true);
     ASSERT_EQ((std::vector<std::string>{"photo01.uue", "photo02.uue", "photo03.uue"}), dir.List());
     ASSERT_EQ(0u, ReadFile(dir / "photo01.uue").find("begin-base64 "));
     WriteFile(dir / "letter.txt", "Dear Ann,\n\nthe photos follow.\n");
