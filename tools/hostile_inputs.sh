@@ -17,6 +17,7 @@ cd "$top"
 ensure_packages >/dev/null
 
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target cancel_probe >/dev/null
 cli=$top/build/src/cli/tavrel-cli
 probe=$top/build/tools/cancel_probe
 

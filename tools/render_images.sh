@@ -8,6 +8,7 @@ cd "$top"
 ensure_packages
 export QT_QPA_PLATFORM=offscreen
 configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target render_icons render_screens >/dev/null
 build/tools/render_icons res/icons/tavrel.svg res/icons
 mkdir -p docs/images
 build/tools/render_screens docs/images
