@@ -2,7 +2,9 @@
 // with GNU uudecode and Python's binascii.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 
 namespace tavrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::RandomBytes;
 using testing::ReadFile;
@@ -28,20 +32,36 @@ struct Decoded {
     std::map<std::string, std::string> files;
 };
 
-Decoded DecodePath(const std::string& path) {
-    TempDir out;
+// Decodes the text at `path` into the folder `out`; the files there afterwards are its outputs.
+Decoded DecodeInto(const std::string& path, const std::string& out) {
     platform::File input;
     EXPECT_FALSE(platform::File::OpenRead(path, input)) << path;
     NoProgress progress;
     testing::VectorLog log;
-    DecodeRun run(input, input.Size(), out.path(), log, progress);
+    DecodeRun run(input, input.Size(), out, log, progress);
     Decoded result;
     result.status = run.RunDecode();
     result.message = run.m_message;
     result.warning = testing::WarningLine(log.lines);
     result.error = testing::ErrorText(run.Result());
-    for (const std::string& name : out.List()) result.files[name] = ReadFile(out / name);
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        result.files[name] = ReadFile(out + "/" + name);
+    }
     return result;
+}
+
+Decoded DecodePath(const std::string& path) {
+    TempDir out;
+    return DecodeInto(path, out.path());
+}
+
+// Every entry below `root`, folders and what they hold, as paths relative to it.
+std::set<std::string> Tree(const std::string& root) {
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        paths.insert(fs::relative(entry.path(), root).string());
+    return paths;
 }
 
 struct CorpusRow {
@@ -139,11 +159,20 @@ TEST(Corpus, ForeignAndHostileInputsAreHandledWithoutHarm) {
           "uudeview/crashers/heap-oob-UUGetPartNo.bad.msg"}) {
         const std::string input = kCorpus + "/" + name;
         if (!testing::Exists(input)) GTEST_SKIP();
-        const Decoded got = DecodePath(input);
+        // The output folder sits in a folder of its own, beside nothing else: a name that
+        // climbs out of it (../x) or makes folders in it shows in the tree around it.
+        TempDir root;
+        const std::string out = root / "out";
+        ASSERT_TRUE(fs::create_directory(out));
+        const std::string input_folder = fs::path(input).parent_path().string();
+        const std::set<std::string> input_folder_before = Tree(input_folder);
+        const Decoded got = DecodeInto(input, out);
         EXPECT_EQ("", got.error) << name;
         EXPECT_FALSE(got.message.empty()) << name;
-        for (const auto& [file, bytes] : got.files)
-            EXPECT_EQ(std::string::npos, file.find('/')) << name;
+        std::set<std::string> expected = {"out"};
+        for (const auto& [file, bytes] : got.files) expected.insert("out/" + file);
+        EXPECT_EQ(Tree(root.path()), expected) << name;
+        EXPECT_EQ(Tree(input_folder), input_folder_before) << name;
     }
 }
 
