@@ -2,8 +2,13 @@
 #include "runs/text_sniff.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "test_support.h"
@@ -11,11 +16,50 @@
 namespace tavrel {
 namespace {
 
-using testing::ReadFile;
 using testing::ReferenceText;
 using testing::SampleBytes;
 using testing::TempDir;
 using testing::WriteFile;
+
+// What was done to a file while `act` ran, as inotify saw it.
+struct Access {
+    int opens = 0;
+    int read_closes = 0;   // of descriptors opened for reading only
+    int write_closes = 0;  // of descriptors opened for writing
+    int changes = 0;       // writes to its bytes, changes of its mode or times
+};
+
+Access Watch(const std::string& path, const std::function<void()>& act) {
+    Access access;
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "inotify_init1: " << std::strerror(errno);
+        return access;
+    }
+    if (::inotify_add_watch(fd, path.c_str(),
+                            IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB) <
+        0) {
+        ADD_FAILURE() << "inotify_add_watch " << path << ": " << std::strerror(errno);
+        ::close(fd);
+        return access;
+    }
+    act();
+    // The events of the calls made are queued when they return: all are there to read.
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->mask & IN_OPEN) ++access.opens;
+            if (event->mask & IN_CLOSE_NOWRITE) ++access.read_closes;
+            if (event->mask & IN_CLOSE_WRITE) ++access.write_closes;
+            if (event->mask & (IN_MODIFY | IN_ATTRIB)) ++access.changes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(fd);
+    return access;
+}
 
 struct SniffRow {
     const char* name;
@@ -74,8 +118,15 @@ TEST(TextSniff, FilesAreLookedIntoUpTo64KiB) {
     for (const FileRow& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(dir / row.name, row.bytes);
-        EXPECT_EQ(HoldsBeginLine(dir / row.name), row.holds);
-        EXPECT_EQ(ReadFile(dir / row.name), row.bytes);  // only read
+        bool holds = false;
+        const Access access =
+            Watch(dir / row.name, [&] { holds = HoldsBeginLine(dir / row.name); });
+        EXPECT_EQ(holds, row.holds);
+        // Opened for reading alone, and closed again before the answer.
+        EXPECT_GE(access.opens, 1);
+        EXPECT_EQ(access.read_closes, access.opens);
+        EXPECT_EQ(access.write_closes, 0);
+        EXPECT_EQ(access.changes, 0);
     }
 }
 
