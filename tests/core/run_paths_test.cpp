@@ -2,14 +2,12 @@
 // many sizes: every combination must write the same files, and Cancel, parts and progress
 // must fall on the same lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,18 +42,10 @@ testing::RecordingProgress CancelAt(int cancel_at) {
 
 class TempFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "tavrel-runs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    std::size_t FilesInFolder() const { return dir_.List().size(); }
 
-    std::size_t FilesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
-    }
-
-    fs::path folder_;
+    testing::TempDir dir_;
+    const fs::path folder_ = dir_.path();
 };
 
 class RunPathsTest : public TempFolderTest, public ::testing::WithParamInterface<std::string> {
