@@ -6,6 +6,7 @@
 
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "codec/line_codec.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "runs/file_jobs.h"
@@ -19,6 +20,12 @@ class TerminalHost final : public JobHost {
     explicit TerminalHost(Terminal& terminal) : m_terminal(terminal) {}
 
     std::unique_ptr<Progress> StartRun(RunKind kind, std::uint64_t input_bytes) override {
+        // A codec path forced by TAVREL_CODEC that can't be taken is told once, before the
+        // first run.
+        if (!m_noticeShown) {
+            m_noticeShown = true;
+            if (!ActiveCodecNotice().empty()) m_terminal.Notice(ActiveCodecNotice());
+        }
         const bool decode = kind == RunKind::kDecode;
         return m_terminal.StartRun(decode ? texts::kDecodingCaption : texts::kEncodingCaption,
                                    input_bytes, decode ? kDecodeBytesPerStep : kEncodeBytesPerStep,
@@ -58,9 +65,10 @@ class TerminalHost final : public JobHost {
 
   private:
     Terminal& m_terminal;
-    bool m_failed = false;      // a failure was shown
-    bool m_incomplete = false;  // an output is incomplete, or a join's checks warned
-    bool m_nothing = false;     // an input held nothing to decode
+    bool m_failed = false;       // a failure was shown
+    bool m_incomplete = false;   // an output is incomplete, or a join's checks warned
+    bool m_nothing = false;      // an input held nothing to decode
+    bool m_noticeShown = false;  // the codec's notice has had its chance
 };
 
 // Runs `job` on file jobs set up from the options; its result becomes the exit status.

@@ -144,6 +144,12 @@ void Terminal::Error(const std::string& text) {
     std::fflush(stderr);
 }
 
+void Terminal::Notice(const std::string& line) {
+    ClearLine();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 std::unique_ptr<Progress> Terminal::StartRun(const char* label, std::uint64_t input_bytes,
                                              std::uint64_t bytes_per_step, bool (*stop)()) {
     return std::make_unique<LineProgress>(*this, label, input_bytes, bytes_per_step, stop);

@@ -25,6 +25,9 @@ class Terminal final : public LogSink {
     void AddLogLine(std::string line) override;
     // A failure the user must see, as "tavrel-cli: TEXT", on standard error.
     void Error(const std::string& text);
+    // A line that speaks for itself (it names what it comes from), as it stands, on standard
+    // error.
+    void Notice(const std::string& line);
 
     // A progress for one run over `input_bytes` (0 when unknown), whose steps each stand for
     // `bytes_per_step` bytes of input; it reports Cancel once `stop` says so. While the size is

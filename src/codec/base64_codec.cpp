@@ -18,7 +18,7 @@ const std::array<const Base64Codec*, 1> kBase64Codecs = {&kScalarBase64Codec};
 #endif
 
 const Base64Codec& ChooseBase64Codec() {
-    // The classic codec's choice has read TAVREL_CODEC and said what there was to say.
+    // The classic codec's choice has read TAVREL_CODEC; its notice speaks for both.
     const Base64Codec* codec = FindBase64Codec(ActiveLineCodec().name);
     return codec ? *codec : kScalarBase64Codec;
 }

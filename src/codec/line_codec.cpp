@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -19,10 +18,9 @@ const std::array<const LineCodec*, 3> kAllCodecs = {&kScalarCodec, &kSsse3Codec,
 const std::array<const LineCodec*, 1> kAllCodecs = {&kScalarCodec};
 #endif
 
-const LineCodec& ChooseCodec() {
-    const LineCodecChoice choice = ChooseLineCodec(std::getenv("TAVREL_CODEC"), kAllCodecs);
-    if (!choice.message.empty()) std::fprintf(stderr, "%s\n", choice.message.c_str());
-    return *choice.codec;
+const LineCodecChoice& ActiveChoice() {
+    static const LineCodecChoice choice = ChooseLineCodec(std::getenv("TAVREL_CODEC"), kAllCodecs);
+    return choice;
 }
 
 }  // namespace
@@ -53,8 +51,11 @@ LineCodecChoice ChooseLineCodec(const char* forced, std::span<const LineCodec* c
 }
 
 const LineCodec& ActiveLineCodec() {
-    static const LineCodec& chosen = ChooseCodec();
-    return chosen;
+    return *ActiveChoice().codec;
+}
+
+const std::string& ActiveCodecNotice() {
+    return ActiveChoice().message;
 }
 
 std::span<const LineCodec* const> AllLineCodecs() {

@@ -31,10 +31,16 @@ struct LineCodec {
 
 // The path used by the runs: the fastest supported one, chosen once on first use (thread
 // safe). The environment variable TAVREL_CODEC=<name> forces a path, for tests and
-// benchmarks; an unknown or unsupported name falls back to the automatic choice and says so
-// in one line on standard error (see ChooseLineCodec). The base64 codec takes the path of
-// the same name, so one variable forces both and the line is written once.
+// benchmarks; an unknown or unsupported name falls back to the automatic choice, and
+// ActiveCodecNotice says so (see ChooseLineCodec). The base64 codec takes the path of the
+// same name, so one variable forces both and there is one notice for the two.
 const LineCodec& ActiveLineCodec();
+
+// The line (without its line end) that tells the user the TAVREL_CODEC value was not
+// honoured and what runs instead, or empty; it belongs to the same choice as ActiveLineCodec.
+// The codec writes nothing itself: the program that owns standard error writes this line
+// once, as its first run starts.
+const std::string& ActiveCodecNotice();
 
 // What a TAVREL_CODEC value chooses among `paths` (reference first, fastest last). `forced` is
 // the variable's value, nullptr or empty when it is not set. The choice is the named path when

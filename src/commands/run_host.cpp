@@ -1,5 +1,9 @@
 #include "commands/run_host.h"
 
+#include <cstdio>
+#include <mutex>
+
+#include "codec/line_codec.h"
 #include "progress/progress_panel.h"
 #include "runs/texts.h"
 
@@ -16,6 +20,13 @@ std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind,
     const char* caption = kind == tavrel::RunKind::kDecode ? tavrel::texts::kDecodingCaption
                                                            : tavrel::texts::kEncodingCaption;
     (void)input_bytes;  // the panel shows a percentage only
+    // A codec path forced by TAVREL_CODEC that this machine can't take is told once, on
+    // standard error, as the command line tells it.
+    static std::once_flag told;
+    std::call_once(told, [] {
+        if (!tavrel::ActiveCodecNotice().empty())
+            std::fprintf(stderr, "%s\n", tavrel::ActiveCodecNotice().c_str());
+    });
     auto panel = std::make_unique<CProgressPanel>(QString::fromLatin1(caption), m_parent);
     panel->show();
     m_panel = panel.get();

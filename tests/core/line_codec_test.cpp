@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <span>
 #include <string>
@@ -360,6 +361,23 @@ TEST(LineCodecChoice, SaysWhenAForcedPathIsNotHonoured) {
         EXPECT_EQ(choice.codec, c.chosen) << what;
         EXPECT_EQ(choice.message, c.message) << what;
     }
+}
+
+// The codec leaves the writing to the program: a forced path it can't take gives only the
+// notice, the line ChooseLineCodec gives for that value. Run in a fresh process, whose choice
+// reads the variable set there.
+TEST(LineCodecChoiceDeathTest, KeepsTheNoticeAndWritesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("TAVREL_CODEC", "bogus", 1);
+            const LineCodecChoice expected = ChooseLineCodec("bogus", AllLineCodecs());
+            const bool kept = !expected.message.empty() &&
+                              ActiveCodecNotice() == expected.message &&
+                              &ActiveLineCodec() == expected.codec;
+            std::exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 // The program says it once on standard error, for the classic and the base64 codec together,
