@@ -7,6 +7,7 @@
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
 #include "platform/line_reader.h"
+#include "runs/texts.h"
 
 namespace tavrel {
 
@@ -67,9 +68,7 @@ bool DecodeRun::FinishSection(const char* cause) {
     if (!cause && m_shortLine != 0 && (m_zeroAsGrave || !m_zeroAsBlank)) {
         // Only a text that writes 0 as a blank has trailing blanks to lose: a short line in any
         // other lost characters of its own. (A section already incomplete says so anyway.)
-        const std::string damaged = "line " + std::to_string(m_shortLine) +
-                                    " is shorter than its count character says, so it is damaged";
-        why = damaged;
+        why = DamagedLineReason(m_shortLine);
     }
     if (!m_output.Finish(why.has_value())) return false;
     if (why) m_result.incomplete = true;
@@ -99,17 +98,15 @@ void DecodeRun::LogFinished(const Finished& done, const char* beside_reason) {
     if (done.outcome != NameOutcome::kFree)
         m_log.AddLogLine(NameOutcomeLine(done.outcome, done.name, done.asked));
     if (beside_reason && done.kept_beside) {
-        m_log.AddLogLine(std::string(texts::kWarning) + done.name +
-                         " was kept beside the existing " + done.asked +
-                         ", which was left as it is: " + beside_reason + ".");
+        m_log.AddLogLine(KeptBesideWarning(done.name, done.asked, beside_reason));
     }
     if (done.why) {
         std::string warning = IncompleteDecodeWarning(*done.why, done.name);
-        std::string reason = "is incomplete: " + *done.why;
+        std::string reason = IncompleteDecodeReason(*done.why);
         if (done.kept_beside) {
             warning.pop_back();
-            warning += "; the existing " + done.asked + " was left as it is.";
-            reason += "; the existing " + done.asked + " was left as it is";
+            warning += LeftAsItIs(done.asked) + ".";
+            reason += LeftAsItIs(done.asked);
         }
         m_log.AddLogLine(std::move(warning));
         m_result.shortfalls.push_back(
@@ -129,8 +126,7 @@ void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
     } else {
         const bool amiss = m_observer && m_observer->FoundAmiss(m_result);
         const bool whole = !stopped && !m_result.cancelled && !m_result.error;
-        reason = amiss ? "the join's checks found its parts amiss"
-                       : "the join was not decoded to its end";
+        reason = amiss ? texts::kJoinAmiss : texts::kJoinNotDecodedToEnd;
         settled = m_output.SettleHeld(whole && !amiss);
     }
     auto next = settled.begin();
@@ -172,7 +168,7 @@ bool DecodeRun::TakeBeginLine(const std::optional<BeginLine>& begin) {
         if (m_refused) {
             m_inside = false;
             m_refused = false;
-        } else if (!FinishSection("a begin line came before its end line")) {
+        } else if (!FinishSection(texts::kBeginBeforeEnd)) {
             return false;
         }
     }
@@ -182,8 +178,7 @@ bool DecodeRun::TakeBeginLine(const std::optional<BeginLine>& begin) {
 bool DecodeRun::StartSection(const BeginLine& begin) {
     if (m_output.HasTarget() && m_status != 0) {
         // One output was asked for, and the first section had it.
-        std::string warning = std::string(texts::kWarning) + "a further section, " + begin.name +
-                              ", was not decoded; only the first goes to " + m_output.Name() + ".";
+        std::string warning = FurtherSectionWarning(begin.name, m_output.Name());
         // After the lines of the sections before it, even when they wait.
         if (m_waiting.empty()) {
             m_log.AddLogLine(std::move(warning));
@@ -200,10 +195,7 @@ bool DecodeRun::StartSection(const BeginLine& begin) {
     m_shortLine = 0;
     if (!IsUsableName(begin.name)) {
         Refuse(
-            RunError{FileAction::kOpen,
-                     platform::FileError{begin.stated, 0,
-                                         "names no file (it ends in a folder, or is . or ..); its "
-                                         "section was not decoded"}});
+            RunError{FileAction::kOpen, platform::FileError{begin.stated, 0, texts::kNamesNoFile}});
         return true;
     }
     if (!m_output.Open(begin.name, begin.mode)) {
@@ -239,14 +231,14 @@ bool DecodeRun::ProcessBase64Line(std::string_view line) {
             m_base64Decoder.Unfinished(reinterpret_cast<unsigned char*>(m_output.Tail())));
         const bool lone = m_base64Decoder.Finish() == 1;
         m_status = 2;
-        return FinishSection(lone ? "the base64 text ended inside a group" : nullptr);
+        return FinishSection(lone ? texts::kBase64EndedInGroup : nullptr);
     }
     if (m_output.Room() < 3 * (line.size() / 4 + 1) && !m_output.Flush()) return false;
     const Base64Decoder::LineResult done =
         m_base64Decoder.DecodeLine(line, reinterpret_cast<unsigned char*>(m_output.Tail()));
     m_output.Advance(done.written);
     if (!done.bad) return true;
-    return FinishSection("a character that is not base64 ended the section");
+    return FinishSection(texts::kNotBase64Character);
 }
 
 // A line inside a section: the end marker, a body line, or one to skip.
@@ -448,9 +440,9 @@ int DecodeRun::RunDecode() {
     if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
-        FinishSection(m_result.cancelled ? "decoding was cancelled"
-                      : read_failed      ? "the text could not be read to its end"
-                                         : "the text ended before its end line");
+        FinishSection(m_result.cancelled ? texts::kDecodingCancelled
+                      : read_failed      ? texts::kTextNotReadToEnd
+                                         : texts::kTextEndedBeforeEnd);
     }
     SettleHeld(read_failed, stopped);
     m_output.Release();

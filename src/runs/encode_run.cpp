@@ -8,15 +8,13 @@
 #include "codec/base64_codec.h"
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
+#include "runs/texts.h"
 
 namespace tavrel {
 
 std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
-    if (part_size_kb < 0) return "The part size can't be negative.";
-    if (part_size_kb > kMaxPartSizeKB) {
-        return "The part size is too large; the largest allowed is " +
-               std::to_string(kMaxPartSizeKB) + " K.";
-    }
+    if (part_size_kb < 0) return texts::kPartSizeNegative;
+    if (part_size_kb > kMaxPartSizeKB) return PartSizeTooLarge(kMaxPartSizeKB);
     return std::nullopt;
 }
 
@@ -149,10 +147,7 @@ void EncodeRun::SettleParts() {
         if (!part.created && part.outcome != NameOutcome::kSkipped) continue;
         LogCreated(part.name, part.outcome, part.asked);
         if (part.kept_beside) {
-            m_log.AddLogLine(std::string(texts::kWarning) + part.name +
-                             " was kept beside the existing " + part.asked +
-                             ", which was left as it is: the encoding stopped before the set "
-                             "was whole.");
+            m_log.AddLogLine(KeptBesideWarning(part.name, part.asked, texts::kSetNotWhole));
         }
     }
     m_waiting.clear();
@@ -160,11 +155,11 @@ void EncodeRun::SettleParts() {
         std::string warning =
             IncompleteEncodeWarning(m_stoppedWhy, m_outputName, platform::FileNameOf(m_sourcePath));
         std::string reason =
-            "holds only part of " + platform::FileNameOf(m_sourcePath) + ": " + m_stoppedWhy;
+            IncompleteEncodeReason(m_stoppedWhy, platform::FileNameOf(m_sourcePath));
         if (m_lastKeptBeside) {
             warning.pop_back();
-            warning += "; the existing " + m_lastAsked + " was left as it is.";
-            reason += "; the existing " + m_lastAsked + " was left as it is";
+            warning += LeftAsItIs(m_lastAsked) + ".";
+            reason += LeftAsItIs(m_lastAsked);
         }
         m_log.AddLogLine(std::move(warning));
         m_result.shortfalls.push_back(
@@ -276,20 +271,20 @@ void EncodeRun::Encode() {
     }
     // A file that ends before the size it had at the start was cut short by another program
     // while it was read: the text holds only what was there to read.
-    constexpr const char* kShrank = "the file became shorter while it was read";
     const bool shrank = !m_result.cancelled && !read_failed && read_offset < m_inputSize;
     if (shrank) {
-        m_result.error = RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, kShrank}};
+        m_result.error =
+            RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, texts::kFileShrank}};
     }
 
     // A text that stopped early never carries its end line, so that no decoder takes it as
     // whole; its output is incomplete and never replaces a file.
     if (m_result.cancelled) {
-        m_stoppedWhy = "encoding was cancelled";
+        m_stoppedWhy = texts::kEncodingCancelled;
     } else if (shrank) {
-        m_stoppedWhy = kShrank;
+        m_stoppedWhy = texts::kFileShrank;
     } else if (read_failed) {
-        m_stoppedWhy = "the file could not be read to its end";
+        m_stoppedWhy = texts::kFileNotReadToEnd;
     }
     if (!m_stoppedWhy && !m_output.Append(form.end_lines.data(), form.end_lines.size())) return;
     if (!FinishOutput(m_stoppedWhy != nullptr)) return;

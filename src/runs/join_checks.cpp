@@ -147,15 +147,11 @@ std::vector<Shortfall> JoinChecks::Findings(const RunResult& result) const {
         };
         const unsigned signs = m_signs[part];
         if (signs & kBodyBeforeBegin) {
-            saw(m_beginSeen ? "body lines before the begin line; the parts may be out of order"
-                            : "body lines but no begin line; the first part may be missing");
+            saw(m_beginSeen ? texts::kBodyBeforeBegin : texts::kBodyWithoutBegin);
         }
-        if (signs & kBodyAfterShortLine)
-            saw("body lines after a short body line; a part may be missing or out of order");
-        if (part < judged && !m_hasFormatLine[part])
-            saw("no begin, body or end line; it may not be one of the parts");
-        if (signs & kBodyAfterEnd)
-            saw("body lines after the end line; the parts may be out of order");
+        if (signs & kBodyAfterShortLine) saw(texts::kBodyAfterShortLine);
+        if (part < judged && !m_hasFormatLine[part]) saw(texts::kNoFormatLine);
+        if (signs & kBodyAfterEnd) saw(texts::kBodyAfterEnd);
     }
     return found;
 }
@@ -163,7 +159,7 @@ std::vector<Shortfall> JoinChecks::Findings(const RunResult& result) const {
 std::vector<std::string> JoinChecks::Warnings(const RunResult& result) const {
     std::vector<std::string> warnings;
     for (const Shortfall& finding : Findings(result))
-        warnings.push_back(texts::kWarning + finding.name + ": " + finding.reason + ".");
+        warnings.push_back(JoinCheckWarning(finding.name, finding.reason));
     return warnings;
 }
 

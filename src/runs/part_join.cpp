@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/output_file.h"
+#include "runs/texts.h"
 
 namespace tavrel {
 
@@ -39,8 +40,7 @@ std::optional<platform::FileError> PartsSource::Reopen(Part& part) {
     auto file = std::make_unique<platform::File>();
     if (auto error = platform::File::OpenRead(part.path, *file)) return error;
     if (file->Identity() != part.identity) {
-        return platform::FileError{part.path, 0,
-                                   "it was replaced by another file while the join was read"};
+        return platform::FileError{part.path, 0, texts::kPartReplaced};
     }
     part.file = std::move(file);
     return std::nullopt;
@@ -58,7 +58,7 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
         if (error) return 0;
         part.read += got;
         if (part.sized && part.read > part.size) {
-            error = platform::FileError{part.path, 0, "it became longer while it was read"};
+            error = platform::FileError{part.path, 0, texts::kPartGrew};
             return 0;
         }
         if (got > 0) {
@@ -68,7 +68,7 @@ std::size_t PartsSource::Read(void* buffer, std::size_t size,
         if (part.sized && part.read < part.size) {
             // Another program cut the part short while it was read: the join would miss the
             // lines that were cut, and its decode would look complete.
-            error = platform::FileError{part.path, 0, "it became shorter while it was read"};
+            error = platform::FileError{part.path, 0, texts::kPartShrank};
             return 0;
         }
         (void)part.file->Close();
@@ -96,9 +96,7 @@ std::optional<RunError> PartsSource::RepeatedPart() const {
             const std::string& path = m_parts[i].path;
             const std::string& earlier_path = m_parts[earlier].path;
             const std::string reason =
-                path == earlier_path
-                    ? "is given twice; each part is read once"
-                    : "is the same file as " + earlier_path + "; each part is read once";
+                path == earlier_path ? texts::kPartGivenTwice : SameFileAsReason(earlier_path);
             return RunError{FileAction::kRead, platform::FileError{path, 0, reason}};
         }
         seen.emplace_back(*identity, i);

@@ -18,6 +18,47 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
     return std::string(texts::kWarning) + why + "; " + name + " holds only part of " + source + ".";
 }
 
+std::string DamagedLineReason(std::uint64_t line_number) {
+    return "line " + std::to_string(line_number) +
+           " is shorter than its count character says, so it is damaged";
+}
+
+std::string KeptBesideWarning(const std::string& name, const std::string& asked,
+                              const std::string& why) {
+    return std::string(texts::kWarning) + name + " was kept beside the existing " + asked +
+           ", which was left as it is: " + why + ".";
+}
+
+std::string IncompleteDecodeReason(const std::string& why) {
+    return "is incomplete: " + why;
+}
+
+std::string IncompleteEncodeReason(const std::string& why, const std::string& source) {
+    return "holds only part of " + source + ": " + why;
+}
+
+std::string LeftAsItIs(const std::string& asked) {
+    return "; the existing " + asked + " was left as it is";
+}
+
+std::string FurtherSectionWarning(const std::string& name, const std::string& output) {
+    return std::string(texts::kWarning) + "a further section, " + name +
+           ", was not decoded; only the first goes to " + output + ".";
+}
+
+std::string SameFileAsReason(const std::string& earlier_path) {
+    return "is the same file as " + earlier_path + "; each part is read once";
+}
+
+std::string JoinCheckWarning(const std::string& part, const std::string& what) {
+    return std::string(texts::kWarning) + part + ": " + what + ".";
+}
+
+std::string PartSizeTooLarge(std::int64_t largest_kb) {
+    return "The part size is too large; the largest allowed is " + std::to_string(largest_kb) +
+           " K.";
+}
+
 std::string NameOutcomeLine(NameOutcome outcome, const std::string& name,
                             const std::string& asked) {
     switch (outcome) {

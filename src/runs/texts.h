@@ -3,6 +3,7 @@
 // "tavrel-cli: " on standard error) around these.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,50 @@ inline constexpr const char* kCancelledBeforeSection =
     "Warning : decoding was cancelled before the first section; nothing was decoded.";
 inline constexpr const char* kDecodingCaption = "Decoding";
 inline constexpr const char* kEncodingCaption = "Encoding";
+
+// Why a decoded section is incomplete ("Warning : WHY; NAME is incomplete.").
+inline constexpr const char* kBeginBeforeEnd = "a begin line came before its end line";
+inline constexpr const char* kBase64EndedInGroup = "the base64 text ended inside a group";
+inline constexpr const char* kNotBase64Character =
+    "a character that is not base64 ended the section";
+inline constexpr const char* kDecodingCancelled = "decoding was cancelled";
+inline constexpr const char* kTextNotReadToEnd = "the text could not be read to its end";
+inline constexpr const char* kTextEndedBeforeEnd = "the text ended before its end line";
+// Why a section's begin line was refused (after the name it states).
+inline constexpr const char* kNamesNoFile =
+    "names no file (it ends in a folder, or is . or ..); its section was not decoded";
+// Why a join's outputs were kept beside the files that have their names.
+inline constexpr const char* kJoinAmiss = "the join's checks found its parts amiss";
+inline constexpr const char* kJoinNotDecodedToEnd = "the join was not decoded to its end";
+
+// Why an encode stopped before its text was whole.
+inline constexpr const char* kEncodingCancelled = "encoding was cancelled";
+inline constexpr const char* kFileShrank = "the file became shorter while it was read";
+inline constexpr const char* kFileNotReadToEnd = "the file could not be read to its end";
+// Why an encode's parts were kept beside the files that have their names.
+inline constexpr const char* kSetNotWhole = "the encoding stopped before the set was whole";
+
+// What went wrong with a part of a join, after its name.
+inline constexpr const char* kPartReplaced =
+    "it was replaced by another file while the join was read";
+inline constexpr const char* kPartGrew = "it became longer while it was read";
+inline constexpr const char* kPartShrank = "it became shorter while it was read";
+inline constexpr const char* kPartGivenTwice = "is given twice; each part is read once";
+
+// What a join's checks saw in a part, after its name.
+inline constexpr const char* kBodyBeforeBegin =
+    "body lines before the begin line; the parts may be out of order";
+inline constexpr const char* kBodyWithoutBegin =
+    "body lines but no begin line; the first part may be missing";
+inline constexpr const char* kBodyAfterShortLine =
+    "body lines after a short body line; a part may be missing or out of order";
+inline constexpr const char* kNoFormatLine =
+    "no begin, body or end line; it may not be one of the parts";
+inline constexpr const char* kBodyAfterEnd =
+    "body lines after the end line; the parts may be out of order";
+
+// Why a part size is refused.
+inline constexpr const char* kPartSizeNegative = "The part size can't be negative.";
 }  // namespace texts
 
 // What a run or a job was doing with a file when it failed.
@@ -44,6 +89,35 @@ std::string IncompleteDecodeWarning(const std::string& why, const std::string& n
 // "Warning : WHY; NAME holds only part of SOURCE." for an encode that stopped early.
 std::string IncompleteEncodeWarning(const std::string& why, const std::string& name,
                                     const std::string& source);
+
+// "line N is shorter than its count character says, so it is damaged": why a section whose
+// line lost characters is incomplete.
+std::string DamagedLineReason(std::uint64_t line_number);
+
+// "Warning : NAME was kept beside the existing ASKED, which was left as it is: WHY."
+std::string KeptBesideWarning(const std::string& name, const std::string& asked,
+                              const std::string& why);
+
+// The reason an incomplete output gives the host, "is incomplete: WHY" for a decode and
+// "holds only part of SOURCE: WHY" for an encode.
+std::string IncompleteDecodeReason(const std::string& why);
+std::string IncompleteEncodeReason(const std::string& why, const std::string& source);
+
+// The ending of an incomplete output's warning (without its full stop) and reason when it was
+// kept beside the file that has its name `asked`: "; the existing ASKED was left as it is".
+std::string LeftAsItIs(const std::string& asked);
+
+// "Warning : a further section, NAME, was not decoded; only the first goes to OUTPUT."
+std::string FurtherSectionWarning(const std::string& name, const std::string& output);
+
+// Why a part of a join is refused when it is the same file as an earlier one.
+std::string SameFileAsReason(const std::string& earlier_path);
+
+// "Warning : PART: WHAT." for what a join's checks saw in a part.
+std::string JoinCheckWarning(const std::string& part, const std::string& what);
+
+// "The part size is too large; the largest allowed is MAX K."
+std::string PartSizeTooLarge(std::int64_t largest_kb);
 
 // The line logged after an output's "Created file :" line (alone, for a skipped one) when a
 // file that was there had its name `asked`: replaced, kept beside the output `name`, or kept
