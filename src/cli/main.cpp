@@ -226,13 +226,6 @@ int main(int argc, char** argv) {
         if (size.refused) return UsageError("--part-size " + part_size_text + ": " + *size.refused);
         return EncodeFiles(files, static_cast<int>(size.kilobytes), common);
     }
-    if (sort) {
-        // By the parts' own names, whatever folders they are named in.
-        std::stable_sort(files.begin(), files.end(),
-                         [](const std::string& a, const std::string& b) {
-                             return tavrel::NaturalLess(tavrel::platform::FileNameOf(a),
-                                                        tavrel::platform::FileNameOf(b));
-                         });
-    }
+    if (sort) tavrel::SortNaturally(files);
     return DecodeMultipart(files, common);
 }

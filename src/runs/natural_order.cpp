@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
+
 namespace tavrel {
 
 namespace {
@@ -48,9 +50,10 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return i == a.size() && j < b.size();
 }
 
-void SortNaturally(std::vector<std::string>& names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+void SortNaturally(std::vector<std::string>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return NaturalLess(platform::FileNameOf(a), platform::FileNameOf(b));
+    });
 }
 
 }  // namespace tavrel

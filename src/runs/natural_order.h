@@ -15,7 +15,9 @@ namespace tavrel {
 // keys). Names whose keys are equal are neither less than the other.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// Sorts `names` by NaturalLess; names with equal keys keep the order in which they were given.
-void SortNaturally(std::vector<std::string>& names);
+// Sorts `paths` by NaturalLess of the names of the files they name (what follows the last
+// slash), whatever folders they are in; names with equal keys keep the order in which they
+// were given.
+void SortNaturally(std::vector<std::string>& paths);
 
 }  // namespace tavrel

@@ -71,6 +71,9 @@ TEST(NaturalOrder, SortIsStableAndPutsNumberedSetsInOrder) {
         {"three-digit parts after two-digit ones",
          {"set100.uue", "set099.uue", "set98.uue", "set101.uue"},
          {"set98.uue", "set099.uue", "set100.uue", "set101.uue"}},
+        {"by the files' own names, whatever folders they are in",
+         {"z/photo1.uue", "a/b/photo10.uue", "photo3.uue", "./a/photo2.uue"},
+         {"z/photo1.uue", "./a/photo2.uue", "photo3.uue", "a/b/photo10.uue"}},
         {"nothing", {}, {}},
     };
     for (const SortRow& row : rows) {
