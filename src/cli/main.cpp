@@ -2,19 +2,18 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "cli/part_size.h"
 #include "cli/stop_signals.h"
 #include "platform/display.h"
-#include "platform/paths.h"
 #include "platform/standard_descriptors.h"
 #include "runs/natural_order.h"
+#include "runs/part_size.h"
 #include "tavrel_version.h"
 
 namespace {
@@ -38,6 +37,22 @@ struct Shared {
     std::optional<bool> progress;
 };
 
+// What the command line asks for, as parsed.
+struct Request {
+    Shared shared;
+    std::vector<std::string> files;
+    std::string part_size_text = "0";
+    std::string name;
+    bool base64 = false;
+    bool sort = false;
+    CLI::App* decode = nullptr;
+    CLI::App* encode = nullptr;
+    CLI::App* multipart = nullptr;
+};
+
+// A usage error's text, or nothing when the command line can run.
+using Refusal = std::optional<std::string>;
+
 void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
                const char* output_help) {
     command->add_option("--output-dir", shared.output_dir, output_dir_help)->option_text("DIR");
@@ -51,16 +66,7 @@ void AddShared(CLI::App* command, Shared& shared, const char* output_dir_help,
         "--no-progress", [&shared] { shared.progress = false; }, "Draw no progress line");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Before anything is opened: with standard output or error closed, an output or a FIFO
-    // opened later would get its number, and the log or the progress line would land in it.
-    tavrel::platform::ReserveStandardDescriptors();
-    // A closed pipe is reported by the writes (and ends the log quietly), not by a signal.
-    std::signal(SIGPIPE, SIG_IGN);
-
-    CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
+void DescribeProgram(CLI::App& app) {
     app.require_subcommand(1);
     app.set_version_flag("-v,--version", std::string("tavrel-cli ") + tavrel::kVersion);
     app.footer(
@@ -78,69 +84,163 @@ int main(int argc, char** argv) {
         "       left further sections of its text undecoded\n"
         "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the run under way was\n"
         "       cancelled as the Cancel button does, and its partial outputs are logged");
+}
 
-    Shared shared;
-    std::vector<std::string> files;
-    std::string part_size_text = "0";
-    std::string name;
-    bool base64 = false;
-    bool sort = false;
-
-    auto* decode =
+void AddDecode(CLI::App& app, Request& request) {
+    CLI::App* decode =
         app.add_subcommand("decode", "Decode uuencoded files ('-' reads standard input).");
-    AddShared(decode, shared, "Folder for the decoded files (default: beside each input)",
+    AddShared(decode, request.shared, "Folder for the decoded files (default: beside each input)",
               "Write the first section's data to OUT ('-': standard output), whatever name its "
               "begin line gives; FILE is then one file, standard input when absent");
     decode
-        ->add_option("FILE", files,
+        ->add_option("FILE", request.files,
                      "Uuencoded files ('-', or none: standard input, unless it is a terminal)")
         ->option_text("...");
+    request.decode = decode;
+}
 
-    auto* encode =
+void AddEncode(CLI::App& app, Request& request) {
+    CLI::App* encode =
         app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
     encode
-        ->add_option("--part-size", part_size_text,
+        ->add_option("--part-size", request.part_size_text,
                      "Size of each part file in kilobytes, decimal (0: one file)")
         ->option_text("KB")
-        // Taken without a value too, so that a missing size is told in our words below.
+        // Taken without a value too, so that a missing size is told in our words.
         ->expected(0, 1);
-    AddShared(encode, shared, "Folder for the .uue files (default: beside each input)",
+    AddShared(encode, request.shared, "Folder for the .uue files (default: beside each input)",
               "Write the text to OUT ('-': standard output); FILE is then one file, standard "
               "input when absent or '-'");
     encode
-        ->add_option("--name", name,
+        ->add_option("--name", request.name,
                      "The name the begin line states (default: the file's name; needed for "
                      "standard input)")
         ->option_text("NAME");
-    encode->add_flag("--base64", base64,
+    encode->add_flag("--base64", request.base64,
                      "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
     encode
-        ->add_option("FILE", files,
+        ->add_option("FILE", request.files,
                      "Files to encode ('-', or none: standard input, whose text goes to standard "
                      "output unless -o names another output; needs --name)")
         ->option_text("...");
+    request.encode = encode;
+}
 
-    auto* multipart = app.add_subcommand("decode-multipart",
-                                         "Join part files in the order given and decode them.");
-    AddShared(multipart, shared, "Folder for the decoded file (default: the first part's)",
+void AddMultipart(CLI::App& app, Request& request) {
+    CLI::App* multipart = app.add_subcommand("decode-multipart",
+                                             "Join part files in the order given and decode them.");
+    AddShared(multipart, request.shared, "Folder for the decoded file (default: the first part's)",
               "Write the first section's data to OUT ('-': standard output)");
-    multipart->add_flag("--sort", sort,
+    multipart->add_flag("--sort", request.sort,
                         "Put the parts in natural order first (photo2 before photo10; case "
                         "ignored; names alike keep the order given)");
-    multipart->add_option("PART", files, "Part files, in order")->option_text("...");
+    multipart->add_option("PART", request.files, "Part files, in order")->option_text("...");
+    request.multipart = multipart;
+}
 
-    // The first word that is not an option names the command; one that names none is told as
-    // such, not as a command that is missing.
+// The first word that is not an option names the command; one that names none is told as
+// such, not as a command that is missing.
+Refusal CheckCommandWord(const CLI::App& app, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.empty() || word[0] == '-') continue;
         if (app.get_subcommands(
                    [&word](const CLI::App* command) { return command->check_name(word); })
                 .empty())
-            return UsageError("\"" + word + "\" is not a command");
+            return "\"" + word + "\" is not a command";
         break;
     }
+    return std::nullopt;
+}
 
+// The output options, and the inputs that go without saying (standard input).
+Refusal TakeOutputs(Request& request, CLI::App* command, CommonOptions& common) {
+    const Shared& shared = request.shared;
+    std::vector<std::string>& files = request.files;
+    if (command->count("--output-dir") > 0) {
+        if (shared.output_dir.empty()) return "--output-dir: the folder name is empty";
+        common.output_dir = shared.output_dir;
+    }
+    if (command->count("--output") > 0) {
+        if (shared.output.empty()) return "-o: the output name is empty";
+        common.output = shared.output;
+        if (common.output_dir) return "-o and --output-dir can't be used together";
+        if (command != request.multipart && files.size() > 1)
+            return "-o takes one input; " + std::to_string(files.size()) + " were given";
+        if (command == request.encode && files.empty()) files.push_back("-");
+    }
+    if (files.empty() && command == request.decode) {
+        // As other filters: with no file, the text comes from standard input, unless that is a
+        // terminal, where nobody would be typing a uuencoded text.
+        if (::isatty(STDIN_FILENO) != 0) return "FILE is required: standard input is a terminal";
+        files.push_back("-");
+    }
+    if (files.empty() && command == request.encode) files.push_back("-");
+    if (files.empty()) return "PART is required";
+    return std::nullopt;
+}
+
+// --name: the begin line states a file's name, never a path: a decoder keeps only what follows
+// the last slash, and a name it can't use ("", ".", "..") would make a text no decoder
+// accepts. A line break would end the begin line and start a line of the name's choosing.
+Refusal TakeName(const Request& request, CommonOptions& common) {
+    if (request.encode->count("--name") == 0) return std::nullopt;
+    const std::string& name = request.name;
+    if (name.find_first_of("\n\r") != std::string::npos)
+        return "--name: the name holds a line break, which no begin line can carry";
+    const std::string last = name.substr(name.rfind('/') + 1);
+    if (last.empty() || last == "." || last == "..")
+        return "--name " + name + ": names no file; give a file's name";
+    common.name = last;
+    return std::nullopt;
+}
+
+// What an encode's inputs and outputs allow: standard input on its own has its text on
+// standard output, as other encoders write it; among other files, its text would have no name
+// to go under.
+Refusal CheckEncodeInputs(const Request& request, CommonOptions& common) {
+    const bool parts = request.encode->count("--part-size") > 0;
+    if (common.output && parts) return "-o and --part-size can't be used together: parts are files";
+    for (const std::string& file : request.files) {
+        if (file == "-" && !common.output) {
+            if (request.files.size() > 1)
+                return "-: standard input is encoded on its own (to standard output, or to -o)";
+            if (parts) {
+                return "--part-size: standard input's text goes to standard output, which holds "
+                       "no parts; encode a file";
+            }
+            common.output = "-";
+        }
+        if (file == "-" && !common.name)
+            return "--name is required: standard input has no name to state";
+    }
+    return std::nullopt;
+}
+
+int Encode(const Request& request, CommonOptions& common) {
+    if (Refusal refusal = CheckEncodeInputs(request, common)) return UsageError(*refusal);
+    const tavrel::PartSize size = tavrel::ParsePartSize(request.part_size_text);
+    if (size.refused)
+        return UsageError("--part-size " + request.part_size_text + ": " + *size.refused);
+    return EncodeFiles(request.files, static_cast<int>(size.kilobytes), common);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything is opened: with standard output or error closed, an output or a FIFO
+    // opened later would get its number, and the log or the progress line would land in it.
+    tavrel::platform::ReserveStandardDescriptors();
+    // A closed pipe is reported by the writes (and ends the log quietly), not by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CLI::App app{"tavrel-cli: turns files into uuencoded text and back.", "tavrel-cli"};
+    DescribeProgram(app);
+    Request request;
+    AddDecode(app, request);
+    AddEncode(app, request);
+    AddMultipart(app, request);
+    if (Refusal refusal = CheckCommandWord(app, argc, argv)) return UsageError(*refusal);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -152,80 +252,22 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());
     }
-
-    if (encode->count("--part-size") > 0 && part_size_text.empty())
+    if (request.encode->count("--part-size") > 0 && request.part_size_text.empty())
         return UsageError("--part-size needs a size in kilobytes");
 
     CommonOptions common;
-    common.progress = shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
-    common.quiet = shared.quiet;
-    CLI::App* command = *decode ? decode : *encode ? encode : multipart;
-    if (command->count("--output-dir") > 0) {
-        if (shared.output_dir.empty()) return UsageError("--output-dir: the folder name is empty");
-        common.output_dir = shared.output_dir;
-    }
-    if (command->count("--output") > 0) {
-        if (shared.output.empty()) return UsageError("-o: the output name is empty");
-        common.output = shared.output;
-        if (common.output_dir) return UsageError("-o and --output-dir can't be used together");
-        if (command != multipart && files.size() > 1) {
-            return UsageError("-o takes one input; " + std::to_string(files.size()) +
-                              " were given");
-        }
-        if (command == encode && files.empty()) files.push_back("-");
-    }
-    if (files.empty() && command == decode) {
-        // As other filters: with no file, the text comes from standard input, unless that is a
-        // terminal, where nobody would be typing a uuencoded text.
-        if (::isatty(STDIN_FILENO) != 0)
-            return UsageError("FILE is required: standard input is a terminal");
-        files.push_back("-");
-    }
-    if (files.empty() && command == encode) files.push_back("-");
-    if (files.empty()) return UsageError("PART is required");
-    if (encode->count("--name") > 0) {
-        // The begin line states a file's name, never a path: a decoder keeps only what follows
-        // the last slash, and a name it can't use ("", ".", "..") would make a text no decoder
-        // accepts. A line break would end the begin line and start a line of the name's choosing.
-        if (name.find_first_of("\n\r") != std::string::npos)
-            return UsageError("--name: the name holds a line break, which no begin line can carry");
-        const std::string last = name.substr(name.rfind('/') + 1);
-        if (last.empty() || last == "." || last == "..") {
-            return UsageError("--name " + name + ": names no file; give a file's name");
-        }
-        common.name = last;
-    }
-    common.base64 = base64;
+    common.progress = request.shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
+    common.quiet = request.shared.quiet;
+    common.base64 = request.base64;
+    CLI::App* command = *request.decode   ? request.decode
+                        : *request.encode ? request.encode
+                                          : request.multipart;
+    if (Refusal refusal = TakeOutputs(request, command, common)) return UsageError(*refusal);
+    if (Refusal refusal = TakeName(request, common)) return UsageError(*refusal);
 
     InstallStopSignals();
-    if (*decode) return DecodeFiles(files, common);
-    if (*encode) {
-        if (common.output && encode->count("--part-size") > 0) {
-            return UsageError("-o and --part-size can't be used together: parts are files");
-        }
-        for (const std::string& file : files) {
-            if (file == "-" && !common.output) {
-                // Standard input on its own has its text on standard output, as other encoders
-                // write it; among other files, its text would have no name to go under.
-                if (files.size() > 1) {
-                    return UsageError(
-                        "-: standard input is encoded on its own (to standard output, or to -o)");
-                }
-                if (encode->count("--part-size") > 0) {
-                    return UsageError(
-                        "--part-size: standard input's text goes to standard "
-                        "output, which holds no parts; encode a file");
-                }
-                common.output = "-";
-            }
-            if (file == "-" && !common.name) {
-                return UsageError("--name is required: standard input has no name to state");
-            }
-        }
-        const PartSize size = ParsePartSize(part_size_text);
-        if (size.refused) return UsageError("--part-size " + part_size_text + ": " + *size.refused);
-        return EncodeFiles(files, static_cast<int>(size.kilobytes), common);
-    }
-    if (sort) tavrel::SortNaturally(files);
-    return DecodeMultipart(files, common);
+    if (command == request.decode) return DecodeFiles(request.files, common);
+    if (command == request.encode) return Encode(request, common);
+    if (request.sort) tavrel::SortNaturally(request.files);
+    return DecodeMultipart(request.files, common);
 }

@@ -2,7 +2,7 @@
 
 #include <QRegularExpressionValidator>
 
-#include "platform/numbers.h"
+#include "runs/part_size.h"
 #include "ui_part_size_dialog.h"
 
 CPartSizeDialog::CPartSizeDialog(QWidget* parent)
@@ -19,7 +19,8 @@ CPartSizeDialog::CPartSizeDialog(QWidget* parent)
 CPartSizeDialog::~CPartSizeDialog() = default;
 
 std::int64_t CPartSizeDialog::GetPartSizeKB() const {
-    return tavrel::platform::ParseLeadingInteger(m_sizeText.toStdString());
+    // Digits only (or nothing, which is 0): the field's validator lets nothing else in.
+    return tavrel::ParsePartSize(m_sizeText.toStdString()).kilobytes;
 }
 
 void CPartSizeDialog::showEvent(QShowEvent* event) {

@@ -12,12 +12,6 @@
 
 namespace tavrel {
 
-std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
-    if (part_size_kb < 0) return texts::kPartSizeNegative;
-    if (part_size_kb > kMaxPartSizeKB) return PartSizeTooLarge(kMaxPartSizeKB);
-    return std::nullopt;
-}
-
 std::string EncodeOutputName(const std::string& source_path, int part_number,
                              std::int64_t last_part) {
     std::string stem = platform::FileNameOf(source_path);

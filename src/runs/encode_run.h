@@ -11,6 +11,7 @@
 #include "codec/uu_format.h"
 #include "platform/file.h"
 #include "runs/log_sink.h"
+#include "runs/part_size.h"
 #include "runs/progress.h"
 #include "runs/run_options.h"
 #include "runs/run_output.h"
@@ -22,12 +23,6 @@ struct LineCodec;
 
 // The progress advances one step per this many bytes of input.
 inline constexpr std::uint64_t kEncodeBytesPerStep = 44;
-
-// The largest part size in kilobytes whose byte count fits a signed 32-bit number.
-inline constexpr std::int64_t kMaxPartSizeKB = 2097151;
-
-// Why a part size can't be used, or nothing when it can (0 means one output file).
-std::optional<std::string> CheckPartSize(std::int64_t part_size_kb);
 
 // The output name for a source path: its file name less the extension, then the part number
 // when part_number > 0, then ".uue". The number has leading zeros up to at least two digits,

@@ -70,6 +70,8 @@ inline constexpr const char* kBodyAfterEnd =
 
 // Why a part size is refused.
 inline constexpr const char* kPartSizeNegative = "The part size can't be negative.";
+inline constexpr const char* kPartSizeNotANumber =
+    "not a number of kilobytes (decimal digits only)";
 }  // namespace texts
 
 // What a run or a job was doing with a file when it failed.

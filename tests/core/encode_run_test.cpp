@@ -160,6 +160,38 @@ TEST(EncodeRun, PartSizesAreChecked) {
     EXPECT_NE(std::string::npos, CheckPartSize(kMaxPartSizeKB + 1)->find("2097151"));
 }
 
+// A size as typed in the window's field or after --part-size: decimal digits alone, saturating
+// past the largest size; an empty field is 0.
+TEST(EncodeRun, PartSizesAreReadAsTyped) {
+    const std::string too_large = *CheckPartSize(kMaxPartSizeKB + 1);
+    const std::string negative = *CheckPartSize(-1);
+    const std::string not_a_number = "not a number of kilobytes (decimal digits only)";
+    const struct {
+        const char* typed;
+        std::int64_t kilobytes;
+        std::string refused;  // empty: taken
+    } rows[] = {
+        {"0", 0, ""},
+        {"007", 7, ""},
+        {"-0", 0, ""},
+        {"2097151", kMaxPartSizeKB, ""},
+        {"2097152", kMaxPartSizeKB + 1, too_large},
+        {"99999999999999999999999999", kMaxPartSizeKB + 1, too_large},
+        {"-1", -1, negative},
+        {"-99999999999999999999999999", -kMaxPartSizeKB - 1, negative},
+        {"", 0, not_a_number},
+        {"-", 0, not_a_number},
+        {"0x10", 0, not_a_number},
+        {" 5", 0, not_a_number},
+        {"+5", 0, not_a_number},
+    };
+    for (const auto& row : rows) {
+        const PartSize size = ParsePartSize(row.typed);
+        EXPECT_EQ(size.kilobytes, row.kilobytes) << '"' << row.typed << '"';
+        EXPECT_EQ(size.refused.value_or(""), row.refused) << '"' << row.typed << '"';
+    }
+}
+
 struct PartRow {
     int kb;
     std::size_t bytes;

@@ -1,25 +1,28 @@
-#include "cli/part_size.h"
+#include "runs/part_size.h"
 
-#include "runs/encode_run.h"
+#include "runs/texts.h"
 
-namespace tavrel::cli {
+namespace tavrel {
+
+std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
+    if (part_size_kb < 0) return texts::kPartSizeNegative;
+    if (part_size_kb > kMaxPartSizeKB) return PartSizeTooLarge(kMaxPartSizeKB);
+    return std::nullopt;
+}
 
 PartSize ParsePartSize(const std::string& typed) {
     const bool negative = !typed.empty() && typed.front() == '-';
     const std::string digits = negative ? typed.substr(1) : typed;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-        return {0, "not a number of kilobytes (decimal digits only)"};
+        return {0, texts::kPartSizeNotANumber};
     }
-    // Past the largest size the value only has to stay past it: it saturates, never wraps.
     std::int64_t value = 0;
     for (char c : digits) {
         value = value * 10 + (c - '0');
-        if (value > kMaxPartSizeKB) {
-            value = kMaxPartSizeKB + 1;
-        }
+        if (value > kMaxPartSizeKB) value = kMaxPartSizeKB + 1;
     }
     if (negative && value != 0) value = -value;
     return {value, CheckPartSize(value)};
 }
 
-}  // namespace tavrel::cli
+}  // namespace tavrel
