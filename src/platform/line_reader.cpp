@@ -1,5 +1,8 @@
 #include "platform/line_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +19,17 @@ constexpr std::size_t kLineWindow = kLineLimit + 2;
 LineReader::LineReader(ByteSource& source, std::size_t block_size)
     : m_source(source),
       m_block(std::max<std::size_t>(block_size, 1)),
-      m_buffer(3 * kPage + std::max(m_block, kPage)) {}
+      m_buffer(3 * kPage + std::max(m_block, kPage)) {
+    m_file = dynamic_cast<const File*>(&source);
+    struct stat st {};
+    const off_t start = m_file ? ::lseek(m_file->Descriptor(), 0, SEEK_CUR) : -1;
+    if (start >= 0 && ::fstat(m_file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode)) {
+        m_fileStart = static_cast<std::uint64_t>(start);
+        m_fileSize = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        m_file = nullptr;
+    }
+}
 
 void LineReader::Fill(std::size_t want) {
     if (m_end - m_pos >= want || m_eof) return;
@@ -33,6 +46,8 @@ void LineReader::Fill(std::size_t want) {
         const std::size_t got = m_source.Read(m_buffer.data() + m_end, room, m_error);
         if (got == 0) {
             m_eof = true;  // the end, or a read error that Error() reports
+            if (m_file && !m_error && m_fileStart + m_readTotal < m_fileSize)
+                m_shrank = m_file->Path();
             break;
         }
         m_end += got;

@@ -46,6 +46,11 @@ class LineReader {
 
     const std::optional<FileError>& Error() const { return m_error; }
 
+    // When the source is a regular file that ended before the size it had when the reader was
+    // made (another program cut it short while it was read): the file's path. The text ends
+    // where the file was cut.
+    const std::optional<std::string>& ShrankFile() const { return m_shrank; }
+
   private:
     // Makes at least `want` (at most kPage) bytes available from m_pos unless the source ends
     // first.
@@ -53,6 +58,11 @@ class LineReader {
 
     ByteSource& m_source;
     std::size_t m_block;
+    // The source when it is a regular file, and where it stood and how long it was when reading
+    // began.
+    const File* m_file = nullptr;
+    std::uint64_t m_fileStart = 0;
+    std::uint64_t m_fileSize = 0;
     // Bytes read from the source go to the place that matches their offset within a page (the
     // source is taken to start on a page boundary), after up to a page of bytes kept from
     // before; see PageBuffer.
@@ -63,6 +73,7 @@ class LineReader {
     bool m_eof = false;
     bool m_lastCut = false;
     std::optional<FileError> m_error;
+    std::optional<std::string> m_shrank;
 };
 
 }  // namespace tavrel::platform

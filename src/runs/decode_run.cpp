@@ -425,12 +425,16 @@ int DecodeRun::RunDecode() {
             stopped = !ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
         }
     }
+    // A file cut short by another program while it was read fails as an unreadable one would.
+    std::optional<platform::FileError> read_error = reader.Error();
+    if (!read_error && reader.ShrankFile())
+        read_error = platform::FileError{*reader.ShrankFile(), 0, texts::kFileShrank};
     // A read that the process's stop ended (a signal while the writer was silent) is a Cancel,
     // not a fault of the text.
-    const bool read_failed = reader.Error() && !platform::StoppedWhileWaiting(*reader.Error());
-    if (reader.Error() && !read_failed) m_result.cancelled = true;
+    const bool read_failed = read_error && !platform::StoppedWhileWaiting(*read_error);
+    if (read_error && !read_failed) m_result.cancelled = true;
     if (!stopped && read_failed) {
-        m_result.error = RunError{FileAction::kRead, *reader.Error()};
+        m_result.error = RunError{FileAction::kRead, *read_error};
     }
     if (read_failed && !m_options.keep_section_on_read_error) stopped = true;
     if (m_refused) {

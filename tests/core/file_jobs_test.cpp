@@ -74,6 +74,46 @@ TEST(FileJobs, EachShortfallReachesTheHostWithItsKindAndName) {
     }
 }
 
+// A text that another program cuts short while it is decoded fails as the encode of a file cut
+// short does: the reason is shown as an error, and the section decoded so far is kept and told
+// as incomplete. The cut comes after the first block was read, before any line was decoded.
+TEST(FileJobs, ADecodeOfATextCutShortWhileItIsReadSaysSo) {
+    const std::string data = testing::RandomBytes(20000, 3);
+    const std::string text = ReferenceText("out.bin", data);
+    struct Row {
+        const char* what;
+        std::size_t cut;
+        std::size_t lines_kept;  // whole body lines before the cut
+    };
+    // The begin line is 18 bytes, every body line 62 ("M", 60 characters, line feed). What was
+    // read before the cut (the first block, 4096 bytes) is decoded all the same.
+    for (const Row& row :
+         {Row{"inside a line", 10030, 161}, Row{"after a line", 18 + 62 * 100, 100},
+          Row{"inside the first block", 1000, 65}}) {
+        TempDir dir;
+        WriteFile(dir / "in.uue", text);
+        testing::VectorLog log;
+        RecordingHost host;
+        host.on_first_query = [&] {
+            ASSERT_EQ(0, ::truncate((dir / "in.uue").c_str(), static_cast<off_t>(row.cut)));
+        };
+        JobOptions options;
+        options.run.block_bytes = 4096;
+        FileJobs jobs(log, host, options);
+        EXPECT_FALSE(jobs.DecodeFiles({dir / "in.uue"})) << row.what;
+        EXPECT_EQ(std::vector<std::string>{"File could not be read " + (dir / "in.uue") +
+                                           ": the file became shorter while it was read"},
+                  host.errors)
+            << row.what;
+        EXPECT_EQ(
+            std::vector<std::string>{"incomplete " + (dir / "out.bin") +
+                                     ": is incomplete: the text could not be read to its end"},
+            host.shortfalls)
+            << row.what;
+        EXPECT_EQ(data.substr(0, 45 * row.lines_kept), ReadFile(dir / "out.bin")) << row.what;
+    }
+}
+
 TEST(FileJobs, ACommandNeverReplacesAnOutputItMadeFromAnotherInput) {
     TempDir dir;
     {

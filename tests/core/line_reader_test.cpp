@@ -3,7 +3,11 @@
 #include "platform/line_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,46 @@ TEST(LineReader, PeekAndAdvanceMixWithLines) {
     EXPECT_EQ("abc", piece);
     EXPECT_FALSE(reader.ReadLine(piece));
     EXPECT_TRUE(reader.AtEnd());
+}
+
+// A file read from a path knows its size at the start: a file that another program cuts short
+// while it is read says so, one that grows or stays as it was does not. What the reader had
+// read before the cut still comes out, and nothing after it.
+TEST(LineReader, AFileCutShortWhileItIsReadIsToldApart) {
+    std::string text;
+    for (int i = 10; i < 50; ++i) text += "line " + std::to_string(i) + "\n";  // 8 bytes a line
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        std::size_t lines;
+        bool shrank;
+    };
+    for (const Row& row : {
+             Row{"cut",
+                 [](const std::string& path) { ASSERT_EQ(0, ::truncate(path.c_str(), 160)); }, 20,
+                 true},
+             Row{"grown",
+                 [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\n"; },
+                 41, false},
+             Row{"as it was", [](const std::string&) {}, 40, false},
+         }) {
+        testing::TempDir dir;
+        const std::string path = dir / "text";
+        testing::WriteFile(path, text);
+        platform::File file;
+        ASSERT_FALSE(platform::File::OpenRead(path, file));
+        // One byte a read: the first line reads no further than the 82 bytes a piece may need.
+        platform::LineReader reader(file, 1);
+        std::string_view line;
+        ASSERT_TRUE(reader.ReadLine(line));
+        row.change(path);
+        std::size_t lines = 1;
+        while (reader.ReadLine(line)) ++lines;
+        EXPECT_EQ(row.lines, lines) << row.what;
+        EXPECT_FALSE(reader.Error()) << row.what;
+        EXPECT_EQ(row.shrank ? std::optional<std::string>(path) : std::nullopt, reader.ShrankFile())
+            << row.what;
+    }
 }
 
 }  // namespace

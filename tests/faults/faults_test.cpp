@@ -94,7 +94,7 @@ const FaultRow kRows[] = {
     {"InputShrinks",
      Fault::kInputShrinks,
      DataSize::kMedium,
-     {kShorter, kShorter, "is incomplete", kShorter}},
+     {kShorter, kShorter, kShorter, kShorter}},
     {"CancelAtEveryStep", Fault::kCancelAtEveryStep, DataSize::kSmall, {}},
     {"KilledPartWay", Fault::kKilledPartWay, DataSize::kLarge, {}},
     {"NoProc", Fault::kNoProc, DataSize::kMedium, {"", "", "", ""}},
