@@ -42,7 +42,8 @@ inline constexpr const char* kNamesNoFile =
 inline constexpr const char* kJoinAmiss = "the join's checks found its parts amiss";
 inline constexpr const char* kJoinNotDecodedToEnd = "the join was not decoded to its end";
 
-// Why an encode stopped before its text was whole.
+// Why an encode stopped before its text was whole (kFileShrank is also a decode's reason to fail
+// when its text file was cut short).
 inline constexpr const char* kEncodingCancelled = "encoding was cancelled";
 inline constexpr const char* kFileShrank = "the file became shorter while it was read";
 inline constexpr const char* kFileNotReadToEnd = "the file could not be read to its end";
