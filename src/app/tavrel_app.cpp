@@ -112,9 +112,9 @@ void CTavrelApp::OnFileOpen() {
 
 bool CTavrelApp::OpenDocumentFile(const std::string& path) {
     // The log keeps nothing in files: the document is opened and closed again, nothing read.
-    tavrel::platform::File file;
-    if (auto error = tavrel::platform::File::OpenRead(path, file)) {
-        m_dialogs->ShowMessage(tavrel::texts::kCouldNotOpen + error->Describe());
+    const auto file = tavrel::platform::File::OpenRead(path);
+    if (!file) {
+        m_dialogs->ShowMessage(tavrel::texts::kCouldNotOpen + file.Error().Describe());
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "runs/file_jobs.h"
+#include "runs/output_target.h"
 
 namespace tavrel::cli {
 
@@ -75,8 +76,7 @@ class TerminalHost final : public JobHost {
 template <typename Job>
 int RunJob(const CommonOptions& options, Job job) {
     // Whenever standard output carries data, the log goes to standard error.
-    const bool data_on_stdout =
-        options.output && (*options.output == "-" || *options.output == "/dev/stdout");
+    const bool data_on_stdout = options.output && NamesStandardOutput(*options.output);
     Terminal terminal(options.quiet ? nullptr : data_on_stdout ? stderr : stdout, options.progress);
     TerminalHost host(terminal);
     JobOptions job_options;

@@ -5,7 +5,7 @@
 
 #include "commands/user_dialogs.h"
 #include "log/tavrel_doc.h"
-#include "platform/output_file.h"
+#include "platform/paths.h"
 #include "runs/encode_run.h"
 #include "runs/text_sniff.h"
 #include "settings/settings_store.h"

@@ -10,39 +10,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/test_hooks.h"
+
 namespace tavrel::platform {
-
-std::string FileError::Describe() const {
-    return path + ": " + reason;
-}
-
-FileError ErrorFromErrno(const std::string& path, int code) {
-    return FileError{path, code, std::strerror(code)};
-}
-
-namespace {
-std::atomic<std::int64_t> g_write_budget{-1};
-std::atomic<int> g_write_error{0};
-}  // namespace
-
-void InjectWriteFailureForTesting(std::int64_t bytes, int code) {
-    g_write_error = code;
-    g_write_budget = bytes;
-}
-
-namespace {
-// The errno to fail a write of `size` bytes with, or 0; counts the bytes.
-int TakeInjectedWriteFailure(std::size_t size) {
-    std::int64_t budget = g_write_budget.load();
-    if (budget < 0) return 0;
-    if (static_cast<std::uint64_t>(budget) < size) {
-        g_write_budget = 0;
-        return g_write_error.load();
-    }
-    g_write_budget = budget - static_cast<std::int64_t>(size);
-    return 0;
-}
-}  // namespace
 
 namespace {
 // The wake-up pipe's ends, once made (-1 before).
@@ -87,9 +57,9 @@ bool StoppedWhileWaiting(const FileError& error) {
     return error.code == ECANCELED;
 }
 
-std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t size,
-                                          const std::string& path) {
-    if (const int injected = TakeInjectedWriteFailure(size)) return ErrorFromErrno(path, injected);
+Result<void> detail::WriteAll(int fd, const void* data, std::size_t size, const std::string& path) {
+    if (const int injected = detail::TakeInjectedWriteFailure(size))
+        return ErrorFromErrno(path, injected);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
         // A write cut short by the stop's signal comes back here, and goes no further.
@@ -102,7 +72,7 @@ std::optional<FileError> detail::WriteAll(int fd, const void* data, std::size_t 
         bytes += put;
         size -= static_cast<std::size_t>(put);
     }
-    return std::nullopt;
+    return {};
 }
 
 File::~File() {
@@ -124,7 +94,24 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-std::optional<FileError> File::OpenRead(const std::string& path, File& file) {
+Result<void> CheckKind(const std::string& path, mode_t mode, FileUse use) {
+    if (S_ISREG(mode)) return {};
+    if (use != FileUse::kInput && S_ISLNK(mode))
+        return FileError{path, 0, "is a symbolic link; it was left as it is"};
+    if (S_ISDIR(mode)) return FileError{path, 0, "is a folder"};
+    switch (use) {
+        case FileUse::kInput:
+            return FileError{path, 0, "is not a regular file"};
+        case FileUse::kOutput:
+            return FileError{path, 0, "is not a regular file; it was left as it is"};
+        case FileUse::kDirectOutput:
+            if (S_ISFIFO(mode) || S_ISCHR(mode)) return {};
+            return FileError{path, 0, "is not a regular file, a FIFO or a device"};
+    }
+    return {};
+}
+
+Result<File> File::OpenRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(path, errno);
     struct stat st {};
@@ -132,74 +119,65 @@ std::optional<FileError> File::OpenRead(const std::string& path, File& file) {
         ::close(fd);
         return ErrorFromErrno(path, EISDIR);
     }
-    file = File(fd, path, true);
-    return std::nullopt;
+    return File(fd, path, true);
 }
 
-namespace {
-
-// The refusal of something that is not a regular file, by its kind.
-FileError NotRegular(const std::string& path, mode_t mode) {
-    if (S_ISDIR(mode)) return FileError{path, 0, "is a folder"};
-    return FileError{path, 0, "is not a regular file"};
-}
-
-}  // namespace
-
-std::optional<FileError> File::OpenRegular(const std::string& path, File& file) {
+Result<File> File::OpenRegular(const std::string& path) {
     // Judged before opening, so that a device is never opened at all; judged again on the
     // open handle, which is what is read.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return ErrorFromErrno(path, errno);
-    if (!S_ISREG(st.st_mode)) return NotRegular(path, st.st_mode);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (auto kind = CheckKind(path, st.st_mode, FileUse::kInput); !kind) return kind.Error();
+    File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path, true);
+    if (file.m_fd < 0) return ErrorFromErrno(path, errno);
+    if (::fstat(file.m_fd, &st) != 0) return ErrorFromErrno(path, errno);
+    if (auto kind = CheckKind(path, st.st_mode, FileUse::kInput); !kind) return kind.Error();
+    const int flags = ::fcntl(file.m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return ErrorFromErrno(path, errno);
+    return file;
+}
+
+Result<std::optional<File>> File::OpenDirectOutput(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::optional<File>();  // a new file, made as outputs are
+        return ErrorFromErrno(path, errno);
+    }
+    if (S_ISREG(st.st_mode)) return std::optional<File>();
+    if (auto kind = CheckKind(path, st.st_mode, FileUse::kDirectOutput); !kind) return kind.Error();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ErrorFromErrno(path, errno);
-    if (::fstat(fd, &st) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return ErrorFromErrno(path, code);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return NotRegular(path, st.st_mode);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return ErrorFromErrno(path, code);
-    }
-    file = File(fd, path, true);
-    return std::nullopt;
+    return std::optional<File>(File(fd, path, true));
 }
 
 File File::FromDescriptor(int fd, std::string path, bool owned) {
     return File(fd, std::move(path), owned);
 }
 
-std::size_t File::Read(void* buffer, std::size_t size, std::optional<FileError>& error) {
+Result<std::size_t> File::Read(void* buffer, std::size_t size) {
     for (;;) {
-        if (!ReadyUnlessStopped(m_fd, POLLIN)) {
-            error = ErrorFromErrno(m_path, ECANCELED);
-            return 0;
-        }
+        if (!ReadyUnlessStopped(m_fd, POLLIN)) return ErrorFromErrno(m_path, ECANCELED);
         const ssize_t got = ::read(m_fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno == EINTR) continue;
-        error = ErrorFromErrno(m_path, errno);
-        return 0;
+        if (errno != EINTR) return ErrorFromErrno(m_path, errno);
     }
 }
 
-std::optional<FileError> File::Write(const void* buffer, std::size_t size) {
+Result<void> File::Write(const void* buffer, std::size_t size) {
     return detail::WriteAll(m_fd, buffer, size, m_path);
 }
 
-std::optional<FileError> File::Close() {
-    if (m_fd < 0) return std::nullopt;
+Result<void> File::Close() {
+    if (m_fd < 0) return {};
     const int fd = std::exchange(m_fd, -1);
     if (m_owned && ::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(m_path, errno);
-    return std::nullopt;
+    return {};
+}
+
+bool File::IsRegular() const {
+    struct stat st {};
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::uint64_t File::Size() const {
@@ -224,6 +202,11 @@ std::vector<FileIdentity> ProtectedIdentities(const File& file) {
     std::vector<FileIdentity> list;
     if (auto identity = file.Identity()) list.push_back(*identity);
     return list;
+}
+
+bool IsRegularPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {

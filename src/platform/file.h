@@ -10,19 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace tavrel::platform {
-
-// What went wrong with a file, and the system's words for it.
-struct FileError {
-    std::string path;
-    int code = 0;        // errno, or 0 for a reason of our own
-    std::string reason;  // "Permission denied", "is a symbolic link", ...
-
-    // "<path>: <reason>"
-    std::string Describe() const;
-};
-
-FileError ErrorFromErrno(const std::string& path, int code);
 
 // Which file a handle or a name refers to, so that two names of one file compare equal.
 struct FileIdentity {
@@ -35,9 +25,20 @@ struct FileIdentity {
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
-    // Reads up to `size` bytes; 0 at the end. Sets `error` and returns 0 on failure.
-    virtual std::size_t Read(void* buffer, std::size_t size, std::optional<FileError>& error) = 0;
+    // Reads up to `size` bytes; 0 at the end.
+    virtual Result<std::size_t> Read(void* buffer, std::size_t size) = 0;
 };
+
+// What a file is wanted for, which decides the kinds of file that serve.
+enum class FileUse {
+    kInput,         // read: a regular file
+    kOutput,        // replaced by an output: a regular file; a link is never followed
+    kDirectOutput,  // written straight through (the user's -o): a regular file, a FIFO, a device
+};
+
+// Whether a file of `mode` (as lstat or fstat gives it) at `path` serves for `use`; the refusal
+// says by its kind why not ("is a folder", "is a symbolic link; it was left as it is", ...).
+Result<void> CheckKind(const std::string& path, mode_t mode, FileUse use);
 
 class File : public ByteSource {
   public:
@@ -49,20 +50,26 @@ class File : public ByteSource {
     File& operator=(const File&) = delete;
 
     // Opens an existing file for reading; refuses folders. "-" is not special here.
-    static std::optional<FileError> OpenRead(const std::string& path, File& file);
+    static Result<File> OpenRead(const std::string& path);
     // Opens an existing regular file for reading without ever blocking: anything else (a FIFO,
     // a device, a socket, a folder) is refused with a reason of our own ("is not a regular
     // file", "is a folder") and not opened, or opened without waiting and closed again if it
     // was swapped in after the check. The file read is then an ordinary blocking one.
-    static std::optional<FileError> OpenRegular(const std::string& path, File& file);
+    static Result<File> OpenRegular(const std::string& path);
+    // Opens `path` to be written straight through when it is a FIFO or a character device (a
+    // FIFO's open waits for its reader); nothing when it names no file or a regular file,
+    // which an output file of its name replaces. Any other kind is refused (see CheckKind).
+    static Result<std::optional<File>> OpenDirectOutput(const std::string& path);
     // Takes over a descriptor that is already open (standard input).
     static File FromDescriptor(int fd, std::string path, bool owned);
 
-    std::size_t Read(void* buffer, std::size_t size, std::optional<FileError>& error) override;
+    Result<std::size_t> Read(void* buffer, std::size_t size) override;
     // Writes all of it, retrying short writes.
-    std::optional<FileError> Write(const void* buffer, std::size_t size);
-    std::optional<FileError> Close();
+    Result<void> Write(const void* buffer, std::size_t size);
+    Result<void> Close();
 
+    // Whether the handle is on a regular file (not a pipe, a device, a socket).
+    bool IsRegular() const;
     // The size in bytes, or 0 for something that has none (a pipe).
     std::uint64_t Size() const;
     std::optional<FileIdentity> Identity() const;
@@ -101,14 +108,13 @@ void WakeForStop();
 // Whether a read or write failed because the process was asked to stop while it waited.
 bool StoppedWhileWaiting(const FileError& error);
 
-// For tests: make every write through this layer fail with `code` once `bytes` more bytes
-// have been written (negative: never). Applies to File::Write and OutputFile::Write.
-void InjectWriteFailureForTesting(std::int64_t bytes, int code);
+// Whether `path` names a regular file (following a symbolic link, as opening it does).
+bool IsRegularPath(const std::string& path);
 
 namespace detail {
-// Writes all of it to a descriptor, retrying short writes; honours the injected failure.
-std::optional<FileError> WriteAll(int fd, const void* data, std::size_t size,
-                                  const std::string& path);
+// Writes all of it to a descriptor, retrying short writes; honours the failure a test injects
+// (see test_hooks.h).
+Result<void> WriteAll(int fd, const void* data, std::size_t size, const std::string& path);
 }  // namespace detail
 
 }  // namespace tavrel::platform

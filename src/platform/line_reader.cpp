@@ -43,15 +43,16 @@ void LineReader::Fill(std::size_t want) {
     // m_end stays below m_pos + want <= 3 * kPage before each read, so there is always room.
     while (m_end - m_pos < want && !m_eof) {
         const std::size_t room = std::min(m_buffer.size() - m_end, m_block);
-        const std::size_t got = m_source.Read(m_buffer.data() + m_end, room, m_error);
-        if (got == 0) {
+        const Result<std::size_t> got = m_source.Read(m_buffer.data() + m_end, room);
+        if (!got) m_error = got.Error();
+        if (!got || *got == 0) {
             m_eof = true;  // the end, or a read error that Error() reports
             if (m_file && !m_error && m_fileStart + m_readTotal < m_fileSize)
                 m_shrank = m_file->Path();
             break;
         }
-        m_end += got;
-        m_readTotal += got;
+        m_end += *got;
+        m_readTotal += *got;
     }
 }
 

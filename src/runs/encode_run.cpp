@@ -235,9 +235,10 @@ void EncodeRun::Encode() {
             std::size_t have = 0;
             std::optional<platform::FileError> read_error;
             while (have < want) {
-                const std::size_t got = m_input.Read(data + have, want - have, read_error);
-                if (got == 0) break;
-                have += got;
+                const platform::Result<std::size_t> got = m_input.Read(data + have, want - have);
+                if (!got) read_error = got.Error();
+                if (!got || *got == 0) break;
+                have += *got;
             }
             read_offset += have;
             if (read_error && platform::StoppedWhileWaiting(*read_error)) {

@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 #include "codec/uu_format.h"
-#include "platform/output_file.h"
+#include "platform/paths.h"
+#include "platform/temporaries.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "runs/join_checks.h"
@@ -18,11 +19,6 @@
 namespace tavrel {
 
 namespace {
-bool IsRegularFile(const platform::File& file) {
-    struct stat st {};
-    return ::fstat(file.Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Whether `folder` (resolved) is `root` or lies under it.
 bool IsUnder(const std::string& folder, const std::string& root) {
     return folder == root || folder.rfind(root + "/", 0) == 0;
@@ -34,8 +30,7 @@ bool IsUnder(const std::string& folder, const std::string& root) {
 // nothing of the user's. A regular file in a folder under /dev (/dev/shm) is the user's own,
 // beside which its outputs go.
 bool HasFolderOfItsOwn(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!platform::IsRegularPath(path)) return false;
     const std::string folder_named = platform::FolderOf(path);
     char* resolved = ::realpath(folder_named.empty() ? "." : folder_named.c_str(), nullptr);
     if (!resolved) return false;
@@ -44,6 +39,7 @@ bool HasFolderOfItsOwn(const std::string& path) {
     if (IsUnder(folder, "/proc") || IsUnder(folder, "/sys")) return false;
     // Under /dev, only an entry that is itself the regular file: a link there is a name of
     // the system's.
+    struct stat st {};
     return !IsUnder(folder, "/dev") || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
 }
 
@@ -64,11 +60,6 @@ std::optional<platform::FileIdentity> InputIdentity(const std::string& path, boo
     if (got != 0) return std::nullopt;
     return platform::FileIdentity{st.st_dev, st.st_ino};
 }
-
-// The permission bits of a new file where nothing else gives them: 0666 less the umask.
-unsigned DefaultMode() {
-    return 0666 & ~static_cast<unsigned>(platform::ProcessUmask());
-}
 }  // namespace
 
 FileJobs::FileJobs(LogSink& log, JobHost& host, JobOptions options)
@@ -79,13 +70,15 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         file = platform::File::FromDescriptor(STDIN_FILENO, "-", false);
         return true;
     }
-    if (auto error = m_options.regular_inputs_only ? platform::File::OpenRegular(path, file)
-                                                   : platform::File::OpenRead(path, file)) {
-        m_host.ShowError(RunError{FileAction::kOpen, *error});
+    auto opened = m_options.regular_inputs_only ? platform::File::OpenRegular(path)
+                                                : platform::File::OpenRead(path);
+    if (!opened) {
+        m_host.ShowError(RunError{FileAction::kOpen, opened.Error()});
         return false;
     }
+    file = std::move(*opened);
     if (!m_options.output_folder && !m_options.output_path &&
-        (!IsRegularFile(file) || !HasFolderOfItsOwn(path))) {
+        (!file.IsRegular() || !HasFolderOfItsOwn(path))) {
         // No output path is made up from an input that is not a regular file of the user's
         // (/dev/stdin would give /dev/stdin.uue).
         m_host.ShowError(NoFolderOfItsOwn(path));
@@ -127,30 +120,32 @@ bool FileJobs::StartCommand(RunOptions& options, const std::vector<std::string>&
     options.ledger = &m_ledger;
     options.replace_question = this;
     if (!m_options.output_path) return true;
-    if (auto error = OpenOutputTarget(*m_options.output_path, m_target)) {
-        m_host.ShowError(RunError{FileAction::kOpen, *error});
+    auto target = OutputTarget::Open(*m_options.output_path);
+    if (!target) {
+        m_host.ShowError(RunError{FileAction::kOpen, target.Error()});
         return false;
     }
-    options.target = &m_target;
+    m_target = std::move(*target);
+    options.target = &*m_target;
     return true;
 }
 
 void FileJobs::EndCommand() {
-    CloseOutputTarget(m_target);
+    m_target.reset();
 }
 
 std::optional<RunError> FileJobs::InputIsTarget(
     const std::string& path, const std::vector<platform::FileIdentity>& input) const {
     // Only a target written straight through its descriptor: a named output file is never made
     // over an input (the output file refuses that itself).
-    struct stat st {};
-    if (!m_target.Direct() || ::fstat(m_target.descriptor, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!m_target || !m_target->Direct() || !m_target->DirectFile().IsRegular())
         return std::nullopt;
-    const platform::FileIdentity target{st.st_dev, st.st_ino};
-    if (std::find(input.begin(), input.end(), target) == input.end()) return std::nullopt;
+    const std::optional<platform::FileIdentity> target = m_target->DirectFile().Identity();
+    if (!target || std::find(input.begin(), input.end(), *target) == input.end())
+        return std::nullopt;
     return RunError{FileAction::kOpen,
                     platform::FileError{path, 0,
-                                        "it is also the output (" + m_target.shown +
+                                        "it is also the output (" + m_target->Shown() +
                                             "), which would be written while it is read"}};
 }
 
@@ -177,7 +172,7 @@ bool FileJobs::Report(const RunResult& result, const std::string& input,
         m_host.ShowShortfall({Shortfall::Kind::kIncomplete, input,
                               "holds further sections, which were not decoded; only the first "
                               "goes to " +
-                                  m_target.shown});
+                                  (m_target ? m_target->Shown() : std::string())});
     }
     if (result.cancelled && result.shortfalls.empty()) {
         m_host.ShowShortfall(
@@ -279,8 +274,9 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         // The begin line states the source's own permission bits, so that a private file stays
         // private wherever the text is decoded.
         const bool standard_input = m_options.dash_is_stdin && path == "-";
-        run.SetBeginLine(
-            name, standard_input ? DefaultMode() : input.PermissionBits().value_or(DefaultMode()));
+        run.SetBeginLine(name, standard_input
+                                   ? platform::ModeForNewFile()
+                                   : input.PermissionBits().value_or(platform::ModeForNewFile()));
         run.SetBase64(m_options.base64);
         run.RunEncode();
         progress.reset();

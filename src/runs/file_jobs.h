@@ -123,9 +123,9 @@ class FileJobs final : private ReplaceQuestion {
     LogSink& m_log;
     JobHost& m_host;
     JobOptions m_options;
-    OutputLedger m_ledger;   // what the command under way has created, and from which input
-    OutputTarget m_target;   // the output the user named, while a command runs
-    bool m_grouped = false;  // the ledger spans the commands of a group
+    OutputLedger m_ledger;  // what the command under way has created, and from which input
+    std::optional<OutputTarget> m_target;  // the output the user named, while a command runs
+    bool m_grouped = false;                // the ledger spans the commands of a group
     std::optional<ReplaceChoice> m_replaceForAll;  // the answer for the rest of the command
 };
 

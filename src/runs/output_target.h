@@ -12,20 +12,30 @@
 
 namespace tavrel {
 
-struct OutputTarget {
+// Whether the user's name for an output means standard output.
+bool NamesStandardOutput(const std::string& typed);
+
+class OutputTarget {
+  public:
+    // Opens the target named `typed`; a FIFO's open waits for its reader. What it opened is
+    // closed with it.
+    static platform::Result<OutputTarget> Open(const std::string& typed);
+
     // What the user typed.
-    std::string typed;
-    // Set when the bytes go straight to a descriptor (standard output, a FIFO, a device).
-    int descriptor = -1;
-    bool owned = false;  // the descriptor was opened here and is closed with the target
+    const std::string& Typed() const { return m_typed; }
     // What the log calls it: the typed name, or "standard output".
-    std::string shown;
+    const std::string& Shown() const { return m_shown; }
+    // Whether the bytes go straight to a handle (standard output, a FIFO, a device) rather than
+    // to an output file of the typed name.
+    bool Direct() const { return m_direct.has_value(); }
+    // The handle of a direct target.
+    platform::File& DirectFile() { return *m_direct; }
+    const platform::File& DirectFile() const { return *m_direct; }
 
-    bool Direct() const { return descriptor >= 0; }
+  private:
+    std::string m_typed;
+    std::string m_shown;
+    std::optional<platform::File> m_direct;
 };
-
-// Opens the target named `typed`; a FIFO's open waits for its reader. On failure the error.
-std::optional<platform::FileError> OpenOutputTarget(const std::string& typed, OutputTarget& out);
-void CloseOutputTarget(OutputTarget& target);
 
 }  // namespace tavrel

@@ -1,20 +1,16 @@
 #include "runs/part_join.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
-#include "platform/output_file.h"
+#include "platform/paths.h"
 #include "runs/texts.h"
 
 namespace tavrel {
 
 std::optional<RunError> PartsSource::Add(const std::string& path) {
-    auto file = std::make_unique<platform::File>();
-    if (auto error = platform::File::OpenRead(path, *file)) {
-        return RunError{FileAction::kOpen, *error};
-    }
-    Add(std::move(file));
+    auto file = platform::File::OpenRead(path);
+    if (!file) return RunError{FileAction::kOpen, file.Error()};
+    Add(std::make_unique<platform::File>(std::move(*file)));
     Part& part = m_parts.back();
     if (part.sized) {
         // Closed until reading reaches it: its size and identity are known.
@@ -26,8 +22,7 @@ std::optional<RunError> PartsSource::Add(const std::string& path) {
 
 void PartsSource::Add(std::unique_ptr<platform::File> file) {
     Part part;
-    struct stat st {};
-    part.sized = ::fstat(file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode);
+    part.sized = file->IsRegular();
     part.size = file->Size();
     part.path = file->Path();
     part.identity = file->Identity();
@@ -36,46 +31,41 @@ void PartsSource::Add(std::unique_ptr<platform::File> file) {
     m_parts.push_back(std::move(part));
 }
 
-std::optional<platform::FileError> PartsSource::Reopen(Part& part) {
-    auto file = std::make_unique<platform::File>();
-    if (auto error = platform::File::OpenRead(part.path, *file)) return error;
+platform::Result<void> PartsSource::Reopen(Part& part) {
+    auto file = platform::File::OpenRead(part.path);
+    if (!file) return file.Error();
     if (file->Identity() != part.identity) {
         return platform::FileError{part.path, 0, texts::kPartReplaced};
     }
-    part.file = std::move(file);
-    return std::nullopt;
+    part.file = std::make_unique<platform::File>(std::move(*file));
+    return {};
 }
 
-std::size_t PartsSource::Read(void* buffer, std::size_t size,
-                              std::optional<platform::FileError>& error) {
+platform::Result<std::size_t> PartsSource::Read(void* buffer, std::size_t size) {
     while (m_current < m_parts.size()) {
         Part& part = m_parts[m_current];
         if (!part.file) {
-            error = Reopen(part);
-            if (error) return 0;
+            if (auto reopened = Reopen(part); !reopened) return reopened.Error();
         }
-        const std::size_t got = part.file->Read(buffer, size, error);
-        if (error) return 0;
-        part.read += got;
-        if (part.sized && part.read > part.size) {
-            error = platform::FileError{part.path, 0, texts::kPartGrew};
-            return 0;
-        }
-        if (got > 0) {
-            m_handedOut += got;
+        const auto got = part.file->Read(buffer, size);
+        if (!got) return got;
+        part.read += *got;
+        if (part.sized && part.read > part.size)
+            return platform::FileError{part.path, 0, texts::kPartGrew};
+        if (*got > 0) {
+            m_handedOut += *got;
             return got;
         }
         if (part.sized && part.read < part.size) {
             // Another program cut the part short while it was read: the join would miss the
             // lines that were cut, and its decode would look complete.
-            error = platform::FileError{part.path, 0, texts::kPartShrank};
-            return 0;
+            return platform::FileError{part.path, 0, texts::kPartShrank};
         }
         (void)part.file->Close();
         part.file.reset();
         if (++m_current < m_parts.size()) m_parts[m_current].start = m_handedOut;
     }
-    return 0;
+    return std::size_t{0};
 }
 
 std::vector<platform::FileIdentity> PartsSource::Identities() const {

@@ -29,8 +29,7 @@ class PartsSource final : public platform::ByteSource {
     // before, or runs past, the size it had when it was added changed under the join, and one
     // whose name leads to another file by then was replaced: that is a read error naming the
     // part.
-    std::size_t Read(void* buffer, std::size_t size,
-                     std::optional<platform::FileError>& error) override;
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override;
 
     // The bytes of all parts, as they were when added.
     std::uint64_t Size() const { return m_size; }
@@ -67,7 +66,7 @@ class PartsSource final : public platform::ByteSource {
         bool sized = false;       // a regular file, whose size is known (a pipe's is not)
     };
     // Opens a regular part that was closed after it was added, as the file it was then.
-    std::optional<platform::FileError> Reopen(Part& part);
+    platform::Result<void> Reopen(Part& part);
 
     std::vector<Part> m_parts;
     std::size_t m_current = 0;

@@ -9,7 +9,7 @@ struct LineCodec;
 struct Base64Codec;
 class OutputLedger;
 class ReplaceQuestion;
-struct OutputTarget;
+class OutputTarget;
 
 // How a run paces itself, and what a decode keeps when its input fails. A run asks for Cancel once
 // per chunk of lines and advances the progress by the chunk's line count; a chunk of one line gives
@@ -31,7 +31,7 @@ struct RunOptions {
     OutputLedger* ledger = nullptr;
     // The one output the user named (tavrel-cli -o): a decode writes its first section there
     // and leaves the others; an encode writes its text there.
-    const OutputTarget* target = nullptr;
+    OutputTarget* target = nullptr;
     // Asked before a finished output replaces a file that the command did not make; none: it
     // replaces it.
     ReplaceQuestion* replace_question = nullptr;

@@ -32,17 +32,12 @@ bool RunOutput::Open(const std::string& name, unsigned mode) {
     if (m_target) {
         // The user's name stands for the output everywhere the log names it, as the file kept
         // beside and as the file that was left as it is.
-        m_name = m_target->shown;
-        m_askedName = m_target->shown;
+        m_name = m_target->Shown();
+        m_askedName = m_target->Shown();
         m_buffer->Restart();
         if (m_target->Direct()) return true;
-        if (auto error = platform::OutputFile::Create(platform::FolderOf(m_target->typed),
-                                                      platform::FileNameOf(m_target->typed),
-                                                      m_protect, m_file, mode)) {
-            Fail(FileAction::kOpen, *error);
-            return false;
-        }
-        return true;
+        return Create(platform::FolderOf(m_target->Typed()),
+                      platform::FileNameOf(m_target->Typed()), mode);
     }
     if (m_ledger) {
         if (auto refused = m_ledger->Check(platform::JoinPath(m_folder, name))) {
@@ -50,24 +45,30 @@ bool RunOutput::Open(const std::string& name, unsigned mode) {
             return false;
         }
     }
-    if (auto error = platform::OutputFile::Create(m_folder, name, m_protect, m_file, mode)) {
-        Fail(FileAction::kOpen, *error);
+    if (!Create(m_folder, name, mode)) return false;
+    m_buffer->Restart();
+    return true;
+}
+
+bool RunOutput::Create(const std::string& folder, const std::string& name, unsigned mode) {
+    auto file = platform::OutputFile::Create(folder, name, m_protect, mode);
+    if (!file) {
+        Fail(FileAction::kOpen, file.Error());
         return false;
     }
-    m_buffer->Restart();
+    m_file = std::move(*file);
     return true;
 }
 
 bool RunOutput::Flush() {
     const std::size_t size = m_buffer->PendingSize();
     if (size == 0) return true;
-    auto error = m_target && m_target->Direct()
-                     ? platform::detail::WriteAll(m_target->descriptor, m_buffer->Pending(), size,
-                                                  m_target->shown)
-                     : m_file.Write(m_buffer->Pending(), size);
+    auto written = m_target && m_target->Direct()
+                       ? m_target->DirectFile().Write(m_buffer->Pending(), size)
+                       : m_file.Write(m_buffer->Pending(), size);
     m_buffer->Drained();
-    if (error) {
-        Fail(FileAction::kWrite, *error);
+    if (!written) {
+        Fail(FileAction::kWrite, written.Error());
         return false;
     }
     return true;
@@ -91,13 +92,13 @@ bool RunOutput::Finish(bool incomplete) {
     m_outcome = NameOutcome::kFree;
     if (!Flush()) return false;
     if (m_target && m_target->Direct()) {
-        m_result.created.push_back(m_target->shown);
+        m_result.created.push_back(m_target->Shown());
         return true;
     }
     if (m_holding && !incomplete && TakenByAnother(m_file.Path())) {
         // Parked, so that any number of outputs may wait without holding a handle each.
-        if (auto error = m_file.Park()) {
-            Fail(FileAction::kWrite, *error);
+        if (auto parked = m_file.Park(); !parked) {
+            Fail(FileAction::kWrite, parked.Error());
             return false;
         }
         m_held.push_back(Held{std::move(m_file), m_name, m_askedName, m_result.created.size()});
@@ -125,12 +126,12 @@ bool RunOutput::Commit(bool incomplete, std::optional<std::size_t> slot) {
             choice == ReplaceChoice::kKeepBoth ? NameOutcome::kKeptBoth : NameOutcome::kReplaced;
     }
     std::optional<platform::FileError> error;
-    if (incomplete) {
-        error = m_file.CommitIncomplete(path);
-    } else if (m_outcome == NameOutcome::kKeptBoth) {
-        error = m_file.CommitNumbered(path);
-    } else {
-        error = m_file.Commit();
+    if (incomplete || m_outcome == NameOutcome::kKeptBoth) {
+        auto committed = incomplete ? m_file.CommitIncomplete() : m_file.CommitNumbered();
+        if (committed) path = *committed;
+        if (!committed) error = committed.Error();
+    } else if (auto committed = m_file.Commit(); !committed) {
+        error = committed.Error();
     }
     if (error) {
         m_outcome = NameOutcome::kFree;
@@ -140,7 +141,7 @@ bool RunOutput::Commit(bool incomplete, std::optional<std::size_t> slot) {
     if (path != asked) {
         m_keptBeside = incomplete;
         // Beside the user's output, in the folder the user named it in.
-        m_name = m_target ? platform::JoinPath(platform::FolderOf(m_target->typed),
+        m_name = m_target ? platform::JoinPath(platform::FolderOf(m_target->Typed()),
                                                platform::FileNameOf(path))
                           : platform::FileNameOf(path);
     }

@@ -33,7 +33,7 @@ class RunOutput {
     // made (none: the output replaces it).
     void SetReplaceQuestion(ReplaceQuestion* question) { m_question = question; }
     // Every byte goes to the one output the user named, whatever name the run gives.
-    void SetTarget(const OutputTarget* target) { m_target = target; }
+    void SetTarget(OutputTarget* target) { m_target = target; }
     bool HasTarget() const { return m_target != nullptr; }
 
     // Takes a buffer of at least `bytes` for the run's length; Release gives it back.
@@ -99,6 +99,8 @@ class RunOutput {
 
   private:
     void Fail(FileAction action, platform::FileError error);
+    // Prepares m_file as `name` in `folder`. False, and the error recorded, on failure.
+    bool Create(const std::string& folder, const std::string& name, unsigned mode);
     // Gives m_file its name; the path goes to the result's list at `slot` (none: the end).
     bool Commit(bool incomplete, std::optional<std::size_t> slot = std::nullopt);
     // Whether a file that neither this run nor its command made has the name `path`.
@@ -126,7 +128,7 @@ class RunOutput {
     std::vector<Held> m_held;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
     OutputLedger* m_ledger = nullptr;
-    const OutputTarget* m_target = nullptr;
+    OutputTarget* m_target = nullptr;
     ReplaceQuestion* m_question = nullptr;
 };
 

@@ -1,9 +1,5 @@
 #include "runs/text_sniff.h"
 
-#include <sys/stat.h>
-
-#include <optional>
-
 #include "codec/uu_format.h"
 #include "platform/file.h"
 
@@ -15,11 +11,6 @@ namespace {
 // a decode opens.
 bool OpensSection(std::string_view line) {
     return ParseBeginLine(line).has_value();
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -36,18 +27,17 @@ bool TextHoldsBeginLine(std::string_view text) {
 }
 
 bool HoldsBeginLine(const std::string& path) {
-    if (!IsRegularFile(path)) return false;
-    platform::File file;
-    if (platform::File::OpenRead(path, file)) return false;
+    // Opened only as a regular file, and never waiting: a FIFO or a device is not looked into.
+    auto file = platform::File::OpenRegular(path);
+    if (!file) return false;
     std::string head(kSniffBytes, '\0');
     std::size_t filled = 0;
-    std::optional<platform::FileError> error;
     while (filled < head.size()) {
-        const std::size_t got = file.Read(head.data() + filled, head.size() - filled, error);
-        if (got == 0) break;
-        filled += got;
+        const auto got = file->Read(head.data() + filled, head.size() - filled);
+        if (!got) return false;
+        if (*got == 0) break;
+        filled += *got;
     }
-    if (error) return false;
     head.resize(filled);
     return TextHoldsBeginLine(head);
 }

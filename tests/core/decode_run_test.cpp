@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/uu_format.h"
+#include "platform/test_hooks.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -369,8 +370,7 @@ struct FolderRun {
     std::string message, warning, error;
 };
 FolderRun DecodeFile(const std::string& input, const std::string& folder) {
-    platform::File file;
-    EXPECT_FALSE(platform::File::OpenRead(input, file));
+    platform::File file = tavrel::testing::OpenForReading(input);
     RecordingProgress progress;
     std::vector<platform::FileIdentity> protect;
     if (auto id = file.Identity()) protect.push_back(*id);
@@ -435,9 +435,10 @@ TEST(DecodeRun, AFailedWriteLeavesNothingAndSaysWhy) {
     TempDir dir;
     WriteFile(dir / "in.uue", Uu("big.bin", kKb));
     WriteFile(dir / "big.bin", "the user's old file");
-    platform::InjectWriteFailureForTesting(1000, ENOSPC);
-    const FolderRun run = DecodeFile(dir / "in.uue", dir.path());
-    platform::InjectWriteFailureForTesting(-1, 0);
+    const FolderRun run = [&dir] {
+        const platform::hooks::ScopedWriteFailure disk_full(1000, ENOSPC);
+        return DecodeFile(dir / "in.uue", dir.path());
+    }();
     EXPECT_EQ("File could not be written " + (dir / "big.bin") + ": No space left on device",
               run.error);
     EXPECT_EQ("", run.message);

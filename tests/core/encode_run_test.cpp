@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "runs/decode_run.h"
 #include "test_support.h"
 
@@ -38,8 +39,7 @@ struct Encoded {
 Encoded EncodeFile(const TempDir& dir, const std::string& name, int part_kb = 0,
                    std::vector<int> cancel_at = {}, std::size_t chunk = 16384) {
     Encoded result;
-    platform::File input;
-    EXPECT_FALSE(platform::File::OpenRead(dir / name, input));
+    platform::File input = tavrel::testing::OpenForReading(dir / name);
     VectorLog log;
     result.progress.cancel_at = std::move(cancel_at);
     std::vector<platform::FileIdentity> protect{*input.Identity()};
@@ -285,8 +285,9 @@ TEST(EncodeRun, ACancelledTextHasNoEndLineAndDecodesAsIncomplete) {
 
     // Decoding the cancelled text gives the first ten blocks, and says they are incomplete.
     TempDir out;
-    platform::File text;
-    ASSERT_FALSE(platform::File::OpenRead(dir / "photo.uue", text));
+    auto text_opened = platform::File::OpenRead(dir / "photo.uue");
+    ASSERT_TRUE(text_opened);
+    platform::File text = std::move(*text_opened);
     NoProgress none;
     VectorLog decode_log;
     DecodeRun run(text, text.Size(), out.path(), decode_log, none);
@@ -315,13 +316,9 @@ TEST(EncodeRun, CancelInTheSecondOfThreeParts) {
 class FailingSource final : public platform::ByteSource {
   public:
     explicit FailingSource(std::string data) : m_data(std::move(data)) {}
-    std::size_t Read(void* buffer, std::size_t size,
-                     std::optional<platform::FileError>& error) override {
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override {
         const std::size_t take = std::min(size, m_data.size() - m_pos);
-        if (take == 0) {
-            error = platform::FileError{"photo.jpg", EIO, ""};
-            return 0;
-        }
+        if (take == 0) return platform::FileError{"photo.jpg", EIO, ""};
         std::memcpy(buffer, m_data.data() + m_pos, take);
         m_pos += take;
         return take;
@@ -364,8 +361,9 @@ TEST(EncodeRun, AStoppedEncodeReplacesNoExistingFile) {
 
         // Cut where the third part would begin: the first two parts are whole.
         const std::size_t cut = 31 * 45;
-        platform::File file;
-        ASSERT_FALSE(platform::File::OpenRead(dir / "photo.jpg", file));
+        auto file_opened = platform::File::OpenRead(dir / "photo.jpg");
+        ASSERT_TRUE(file_opened);
+        platform::File file = std::move(*file_opened);
         FailingSource failing(data.substr(0, cut));
         platform::ByteSource& input =
             row.stop == Stop::kReadError ? static_cast<platform::ByteSource&>(failing) : file;
@@ -470,9 +468,10 @@ TEST(EncodeRun, AWriteFailureKeepsFinishedPartsAndLogsNoneForTheFailedOne) {
     TempDir dir;
     WriteFile(dir / "photo.jpg", RandomBytes(2000, 5));
     // Part 01 is 950 bytes; fail inside part 02.
-    platform::InjectWriteFailureForTesting(1200, ENOSPC);
-    const Encoded got = EncodeFile(dir, "photo.jpg", 1, {}, 1);
-    platform::InjectWriteFailureForTesting(-1, 0);
+    const Encoded got = [&dir] {
+        const platform::hooks::ScopedWriteFailure disk_full(1200, ENOSPC);
+        return EncodeFile(dir, "photo.jpg", 1, {}, 1);
+    }();
     EXPECT_EQ(std::vector<std::string>{"Created file : photo01.uue"}, got.log);
     EXPECT_EQ("File could not be written " + (dir / "photo02.uue") + ": No space left on device",
               got.error);

@@ -61,25 +61,33 @@ std::string MakeEntry(const TempDir& dir, const std::string& what) {
 
 class OpenRegular : public ::testing::TestWithParam<OpenRow> {};
 
+// The lowest descriptor number not in use: a refused open that left something open moves it.
+int LowestFreeDescriptor() {
+    const int fd = ::dup(STDERR_FILENO);
+    ::close(fd);
+    return fd;
+}
+
 TEST_P(OpenRegular, OpensRegularFilesOnlyAndNeverWaits) {
     TempDir dir;
     const std::string path = MakeEntry(dir, GetParam().what);
-    File file;
-    const auto error = File::OpenRegular(path, file);
+    const int free_before = LowestFreeDescriptor();
+    auto file = File::OpenRegular(path);
     if (GetParam().reason.empty()) {
-        ASSERT_FALSE(error) << error->Describe();
+        ASSERT_TRUE(file) << file.Error().Describe();
+        EXPECT_TRUE(file->IsRegular());
         // An ordinary blocking handle from here on, which reads the file.
-        EXPECT_EQ(0, ::fcntl(file.Descriptor(), F_GETFL) & O_NONBLOCK);
+        EXPECT_EQ(0, ::fcntl(file->Descriptor(), F_GETFL) & O_NONBLOCK);
         std::string bytes(8, '\0');
-        std::optional<FileError> read_error;
-        bytes.resize(file.Read(bytes.data(), bytes.size(), read_error));
-        EXPECT_FALSE(read_error);
-        EXPECT_EQ(file.Size(), bytes.size());
+        const auto got = file->Read(bytes.data(), bytes.size());
+        ASSERT_TRUE(got);
+        bytes.resize(*got);
+        EXPECT_EQ(file->Size(), bytes.size());
     } else {
-        ASSERT_TRUE(error);
-        EXPECT_EQ(GetParam().reason, error->reason);
-        EXPECT_EQ(path + ": " + GetParam().reason, error->Describe());
-        EXPECT_EQ(-1, file.Descriptor());
+        ASSERT_FALSE(file);
+        EXPECT_EQ(GetParam().reason, file.Error().reason);
+        EXPECT_EQ(path + ": " + GetParam().reason, file.Error().Describe());
+        EXPECT_EQ(free_before, LowestFreeDescriptor());
     }
 }
 
@@ -98,8 +106,9 @@ TEST(PermissionBits, AreTheFilesOwnLessTheTypeAndSpecialBits) {
         const std::string path = dir / "f";
         WriteFile(path, "x");
         ASSERT_EQ(0, ::chmod(path.c_str(), mode));
-        File file;
-        ASSERT_FALSE(File::OpenRead(path, file));
+        auto file_opened = File::OpenRead(path);
+        ASSERT_TRUE(file_opened);
+        File file = std::move(*file_opened);
         EXPECT_EQ(mode & 0777, file.PermissionBits()) << std::oct << mode;
         ::unlink(path.c_str());
     }

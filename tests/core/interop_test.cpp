@@ -34,8 +34,7 @@ struct Decoded {
 
 // Decodes the text at `path` into the folder `out`; the files there afterwards are its outputs.
 Decoded DecodeInto(const std::string& path, const std::string& out) {
-    platform::File input;
-    EXPECT_FALSE(platform::File::OpenRead(path, input)) << path;
+    platform::File input = tavrel::testing::OpenForReading(path);
     NoProgress progress;
     testing::VectorLog log;
     DecodeRun run(input, input.Size(), out, log, progress);
@@ -238,8 +237,9 @@ TEST(Interop, TavrelTextsDecodeWithGnuAndPython) {
         const std::string data = RandomBytes(size, static_cast<std::uint32_t>(size * 5));
         WriteFile(dir / "photo.jpg", data);
         {
-            platform::File input;
-            ASSERT_FALSE(platform::File::OpenRead(dir / "photo.jpg", input));
+            auto input_opened = platform::File::OpenRead(dir / "photo.jpg");
+            ASSERT_TRUE(input_opened);
+            platform::File input = std::move(*input_opened);
             testing::VectorLog log;
             NoProgress progress;
             EncodeRun run(input, input.Size(), 0, dir / "photo.jpg", log, progress, dir.path());

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "test_support.h"
 
 namespace tavrel::platform {
@@ -44,12 +46,12 @@ std::vector<std::string> Temporaries(const TempDir& dir) {
 }
 
 // Prepares, writes and commits `data` as `name` in the folder.
-std::optional<FileError> Put(const std::string& folder, const std::string& name,
-                             const std::string& data, unsigned mode = kNewFileMode) {
-    OutputFile out;
-    if (auto error = OutputFile::Create(folder, name, {}, out, mode)) return error;
-    if (auto error = out.Write(data.data(), data.size())) return error;
-    return out.Commit();
+Result<void> Put(const std::string& folder, const std::string& name, const std::string& data,
+                 unsigned mode = kNewFileMode) {
+    auto out = OutputFile::Create(folder, name, {}, mode);
+    if (!out) return out.Error();
+    if (auto written = out->Write(data.data(), data.size()); !written) return written;
+    return out->Commit();
 }
 
 // Runs `body` in a child process as the user nobody (or as this user when not root); the
@@ -86,8 +88,11 @@ std::string AsOrdinaryUser(const std::string& folder, const std::function<std::s
 // Both ways of preparing an output: false through /proc, true as a named temporary.
 class OutputFileTest : public ::testing::TestWithParam<bool> {
   protected:
-    void SetUp() override { ForceNamedTemporariesForTesting(GetParam()); }
-    void TearDown() override { ForceNamedTemporariesForTesting(false); }
+    void SetUp() override { m_named.emplace(GetParam()); }
+    void TearDown() override { m_named.reset(); }
+
+  private:
+    std::optional<hooks::ScopedNamedTemporaries> m_named;
 };
 
 std::string WayName(const ::testing::TestParamInfo<bool>& info) {
@@ -115,7 +120,7 @@ TEST_P(OutputFileTest, ModesAreTheAskedBitsLessTheUmaskNeverSetIdOrSticky) {
             WriteFile(path, "old");
             ::chmod(path.c_str(), 04777);  // the old file's bits are not taken over
         }
-        ASSERT_FALSE(Put(dir.path(), "out.bin", "new data", row.mode)) << std::oct << row.mode;
+        ASSERT_TRUE(Put(dir.path(), "out.bin", "new data", row.mode)) << std::oct << row.mode;
         EXPECT_EQ((row.mode & 0777) & ~ProcessUmask(), ModeOf(path)) << std::oct << row.mode;
         EXPECT_EQ("new data", ReadFile(path));
         EXPECT_EQ(std::vector<std::string>{"out.bin"}, dir.List());
@@ -140,8 +145,9 @@ TEST_P(OutputFileTest, IncompleteOutputsNeverReplaceAnything) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempDir dir;
-        OutputFile out;
-        ASSERT_FALSE(OutputFile::Create(dir.path(), "r.pdf", {}, out));
+        auto out_created = OutputFile::Create(dir.path(), "r.pdf", {});
+        ASSERT_TRUE(out_created);
+        OutputFile out = std::move(*out_created);
         // What has the names is laid out after Create, as another program may do meanwhile.
         for (const std::string& name : row.taken) {
             if (name[0] == '@') {
@@ -150,9 +156,10 @@ TEST_P(OutputFileTest, IncompleteOutputsNeverReplaceAnything) {
                 WriteFile(dir / name, "user's " + name);
             }
         }
-        ASSERT_FALSE(out.Write("part", 4));
-        std::string used;
-        ASSERT_FALSE(out.CommitIncomplete(used));
+        ASSERT_TRUE(out.Write("part", 4));
+        auto committed = out.CommitIncomplete();
+        ASSERT_TRUE(committed);
+        const std::string used = *committed;
         EXPECT_EQ(dir / row.used, used);
         EXPECT_EQ("part", ReadFile(dir / row.used));
         for (const std::string& name : row.taken) {
@@ -183,14 +190,16 @@ TEST(NumberedName, GoesBeforeTheExtensionAndLeadingDotsStartNone) {
 // name, never replacing what has one (a link, a file) in the meantime.
 TEST_P(OutputFileTest, ANumberedOutputTakesTheFirstFreeNumber) {
     TempDir dir;
-    OutputFile out;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "r.pdf", {}, out));
+    auto out_created = OutputFile::Create(dir.path(), "r.pdf", {});
+    ASSERT_TRUE(out_created);
+    OutputFile out = std::move(*out_created);
     WriteFile(dir / "r.pdf", "user's");
     ASSERT_EQ(0, ::symlink("missing", (dir / "r (1).pdf").c_str()));
     WriteFile(dir / "r (2).pdf", "user's 2");
-    ASSERT_FALSE(out.Write("new", 3));
-    std::string used;
-    ASSERT_FALSE(out.CommitNumbered(used));
+    ASSERT_TRUE(out.Write("new", 3));
+    auto committed = out.CommitNumbered();
+    ASSERT_TRUE(committed);
+    const std::string used = *committed;
     EXPECT_EQ(dir / "r (3).pdf", used);
     EXPECT_EQ("new", ReadFile(dir / "r (3).pdf"));
     EXPECT_EQ("user's", ReadFile(dir / "r.pdf"));
@@ -201,11 +210,13 @@ TEST_P(OutputFileTest, ANumberedOutputTakesTheFirstFreeNumber) {
 TEST_P(OutputFileTest, AnIncompleteOutputKeepsItsMode) {
     TempDir dir;
     WriteFile(dir / "id_rsa", "the user's key");
-    OutputFile out;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "id_rsa", {}, out, 0600));
-    ASSERT_FALSE(out.Write("partial", 7));
-    std::string used;
-    ASSERT_FALSE(out.CommitIncomplete(used));
+    auto out_created = OutputFile::Create(dir.path(), "id_rsa", {}, 0600);
+    ASSERT_TRUE(out_created);
+    OutputFile out = std::move(*out_created);
+    ASSERT_TRUE(out.Write("partial", 7));
+    auto committed = out.CommitIncomplete();
+    ASSERT_TRUE(committed);
+    const std::string used = *committed;
     EXPECT_EQ(0600u & ~ProcessUmask(), ModeOf(used));
     EXPECT_EQ("the user's key", ReadFile(dir / "id_rsa"));
 }
@@ -214,24 +225,28 @@ TEST_P(OutputFileTest, NothingIsLeftByDiscardOrAFailedCommit) {
     TempDir dir;
     WriteFile(dir / "keep.txt", "kept");
     {
-        OutputFile dropped;
-        ASSERT_FALSE(OutputFile::Create(dir.path(), "a.bin", {}, dropped));
-        ASSERT_FALSE(dropped.Write("x", 1));
+        auto dropped_created = OutputFile::Create(dir.path(), "a.bin", {});
+        ASSERT_TRUE(dropped_created);
+        OutputFile dropped = std::move(*dropped_created);
+        ASSERT_TRUE(dropped.Write("x", 1));
         // The destructor discards it.
     }
-    OutputFile discarded;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "b.bin", {}, discarded));
-    ASSERT_FALSE(discarded.Write("x", 1));
+    auto discarded_created = OutputFile::Create(dir.path(), "b.bin", {});
+    ASSERT_TRUE(discarded_created);
+    OutputFile discarded = std::move(*discarded_created);
+    ASSERT_TRUE(discarded.Write("x", 1));
     discarded.Discard();
-    OutputFile refused;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "c.bin", {}, refused));
-    ASSERT_FALSE(refused.Write("x", 1));
+    auto refused_created = OutputFile::Create(dir.path(), "c.bin", {});
+    ASSERT_TRUE(refused_created);
+    OutputFile refused = std::move(*refused_created);
+    ASSERT_TRUE(refused.Write("x", 1));
     ASSERT_EQ(0, ::mkdir((dir / "c.bin").c_str(), 0755));  // a folder takes the name meanwhile
-    const auto error = refused.Commit();
-    ASSERT_TRUE(error);
-    EXPECT_EQ("is a folder", error->reason);
-    OutputFile moved_from;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "d.bin", {}, moved_from));
+    const auto committed = refused.Commit();
+    ASSERT_FALSE(committed);
+    EXPECT_EQ("is a folder", committed.Error().reason);
+    auto moved_from_created = OutputFile::Create(dir.path(), "d.bin", {});
+    ASSERT_TRUE(moved_from_created);
+    OutputFile moved_from = std::move(*moved_from_created);
     { OutputFile moved_to = std::move(moved_from); }
     EXPECT_EQ((std::vector<std::string>{"c.bin", "keep.txt"}), dir.List());
 }
@@ -248,14 +263,14 @@ TEST_P(OutputFileTest, AFileTheUserMayNotWriteIsRefusedAtCreateAndAtCommit) {
     const std::string folder = dir.path();
     const std::string result = AsOrdinaryUser(folder, [&folder] {
         const auto at_create = Put(folder, "ro.txt", "new");
-        if (!at_create || at_create->code != EACCES || at_create->reason != "Permission denied")
+        if (at_create || at_create.Error().code != EACCES ||
+            at_create.Error().reason != "Permission denied")
             return std::string("Create did not refuse ro.txt");
-        OutputFile out;
-        if (OutputFile::Create(folder, "later.txt", {}, out) || out.Write("new", 3))
-            return std::string("later.txt could not be prepared");
+        auto out = OutputFile::Create(folder, "later.txt", {});
+        if (!out || !out->Write("new", 3)) return std::string("later.txt could not be prepared");
         if (::chmod((folder + "/later.txt").c_str(), 0444) != 0) return std::string("no chmod");
-        const auto at_commit = out.Commit();
-        if (!at_commit || at_commit->reason != "Permission denied")
+        const auto at_commit = out->Commit();
+        if (at_commit || at_commit.Error().reason != "Permission denied")
             return std::string("Commit did not refuse later.txt");
         return std::string();
     });
@@ -266,7 +281,7 @@ TEST_P(OutputFileTest, AFileTheUserMayNotWriteIsRefusedAtCreateAndAtCommit) {
     EXPECT_EQ((std::vector<std::string>{"later.txt", "ro.txt"}), dir.List());
     if (::geteuid() == 0) {
         // Root may, as it may with cp.
-        EXPECT_FALSE(Put(folder, "ro.txt", "root's"));
+        EXPECT_TRUE(Put(folder, "ro.txt", "root's"));
         EXPECT_EQ("root's", ReadFile(dir / "ro.txt"));
     }
 }
@@ -330,8 +345,8 @@ TEST_P(OutputFileTest, StaleTemporariesOfOursAreRemovedAtTheFirstOutputInAFolder
         ASSERT_EQ(0, ::chown((dir / others).c_str(), kNobody, kNobody));
         kept.push_back(others);
     }
-    ForgetCleanedFoldersForTesting();
-    ASSERT_FALSE(Put(dir.path(), "out.bin", "data"));
+    hooks::ForgetCleanedFolders();
+    ASSERT_TRUE(Put(dir.path(), "out.bin", "data"));
     ::close(written_lock);
     ::close(anchor_lock);
     for (const std::string& name : {stale, stale_too, parked_left, anchor_left})
@@ -347,31 +362,33 @@ TEST_P(OutputFileTest, StaleTemporariesOfOursAreRemovedAtTheFirstOutputInAFolder
 TEST_P(OutputFileTest, AParkedOutputIsNeverTakenForStale) {
     TempDir dir;
     WriteFile(dir / "x.bin", "old");  // a parked output waits to replace a file
-    OutputFile out;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "x.bin", {}, out));
-    ASSERT_FALSE(out.Write("new", 3));
-    ASSERT_FALSE(out.Park());
+    auto out_created = OutputFile::Create(dir.path(), "x.bin", {});
+    ASSERT_TRUE(out_created);
+    OutputFile out = std::move(*out_created);
+    ASSERT_TRUE(out.Write("new", 3));
+    ASSERT_TRUE(out.Park());
     ASSERT_EQ(2u, Temporaries(dir).size());  // the parked bytes and the anchor
     // Another process looks for stale temporaries in the folder meanwhile.
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ForgetCleanedFoldersForTesting();
-        ::_exit(Put(dir.path(), "other.bin", "other") ? 1 : 0);
+        hooks::ForgetCleanedFolders();
+        ::_exit(Put(dir.path(), "other.bin", "other") ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(2u, Temporaries(dir).size());
-    ASSERT_FALSE(out.Commit());
+    ASSERT_TRUE(out.Commit());
     EXPECT_EQ("new", ReadFile(dir / "x.bin"));
     EXPECT_EQ((std::vector<std::string>{"other.bin", "x.bin"}), dir.List());
 }
 
 TEST_P(OutputFileTest, TheNamedTemporaryIsOursAndVisibleOnlyWhileWritten) {
     TempDir dir;
-    OutputFile out;
-    ASSERT_FALSE(OutputFile::Create(dir.path(), "x.bin", {}, out, 0600));
-    ASSERT_FALSE(out.Write("abc", 3));
+    auto out_created = OutputFile::Create(dir.path(), "x.bin", {}, 0600);
+    ASSERT_TRUE(out_created);
+    OutputFile out = std::move(*out_created);
+    ASSERT_TRUE(out.Write("abc", 3));
     const std::vector<std::string> during = Temporaries(dir);
     if (GetParam()) {
         ASSERT_EQ(1u, during.size());
@@ -380,7 +397,7 @@ TEST_P(OutputFileTest, TheNamedTemporaryIsOursAndVisibleOnlyWhileWritten) {
     } else {
         EXPECT_TRUE(during.empty());
     }
-    ASSERT_FALSE(out.Commit());
+    ASSERT_TRUE(out.Commit());
     EXPECT_EQ(std::vector<std::string>{"x.bin"}, dir.List());
 }
 

@@ -14,6 +14,7 @@
 
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
+#include "platform/test_hooks.h"
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "supported_paths.h"
@@ -261,13 +262,7 @@ TEST_P(RunPathsTest, EncodeCancelsOnAChunkBoundary) {
 
 // Outputs are written a block at a time; a write that fails, at whatever point, stops the run
 // with the file's name and the system's reason, and leaves no output behind.
-class WriteFailureTest : public TempFolderTest {
-  protected:
-    void TearDown() override {
-        platform::InjectWriteFailureForTesting(-1, 0);
-        TempFolderTest::TearDown();
-    }
-};
+class WriteFailureTest : public TempFolderTest {};
 
 TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
     const std::string source = RandomBytes(45 * 400 + 3, 7);
@@ -276,7 +271,8 @@ TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
     options.block_bytes = 62 * 16;  // many blocks, so that the failure can fall in any of them
     options.chunk_lines = 40;
     for (const std::int64_t budget : {0, 1, 62 * 16 - 1, 62 * 16 * 3 + 5, 45 * 400}) {
-        platform::InjectWriteFailureForTesting(budget, ENOSPC);
+        std::optional<platform::hooks::ScopedWriteFailure> disk_full;
+        disk_full.emplace(budget, ENOSPC);
         MemorySource input(source, SIZE_MAX);
         testing::RecordingProgress progress;
         VectorLog log;
@@ -292,7 +288,8 @@ TEST_F(WriteFailureTest, StopsEncodeAndDecodeWithTheReasonAndNoOutput) {
         EXPECT_TRUE(log.lines.empty());
         EXPECT_EQ(FilesInFolder(), 0u);
 
-        platform::InjectWriteFailureForTesting(budget, ENOSPC);
+        disk_full.reset();
+        disk_full.emplace(budget, ENOSPC);
         MemorySource encoded(text, SIZE_MAX);
         VectorLog decode_log;
         DecodeRun decode(encoded, text.size(), folder_.string(), decode_log, progress, {}, options);

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 class TextSource final : public platform::ByteSource {
   public:
     explicit TextSource(std::string text) : text_(std::move(text)) {}
-    std::size_t Read(void* buffer, std::size_t size, std::optional<platform::FileError>&) override {
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override {
         const std::size_t take = std::min(size, text_.size() - pos_);
         std::memcpy(buffer, text_.data() + pos_, take);
         pos_ += take;

@@ -41,17 +41,15 @@ class MisbehavingFile final : public platform::File {
     MisbehavingFile(platform::File&& file, InputFault fault)
         : platform::File(std::move(file)), fault_(fault), size_(Size()) {}
 
-    std::size_t Read(void* buffer, std::size_t size,
-                     std::optional<platform::FileError>& error) override {
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override {
         if (!fired_ && fault_ != InputFault::kNone && read_ >= size_ / 2) {
             fired_ = true;
             if (fault_ == InputFault::kVanishes) ::unlink(Path().c_str());
             if (fault_ == InputFault::kShrinks)
                 (void)::truncate(Path().c_str(), static_cast<off_t>(size_ / 3));
         }
-        const std::size_t got =
-            platform::File::Read(buffer, std::min<std::size_t>(size, 4096), error);
-        read_ += got;
+        const auto got = platform::File::Read(buffer, std::min<std::size_t>(size, 4096));
+        if (got) read_ += *got;
         return got;
     }
 
@@ -92,12 +90,13 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
         // whole creates nothing.
         PartsSource joined;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            auto part = std::make_unique<platform::File>();
-            if (auto open_error = platform::File::OpenRead(inputs[i], *part)) {
+            auto opened = platform::File::OpenRead(inputs[i]);
+            if (!opened) {
                 outcome.failed = true;
-                Report(outcome, ErrorMessage(RunError{FileAction::kOpen, *open_error}));
+                Report(outcome, ErrorMessage(RunError{FileAction::kOpen, opened.Error()}));
                 return outcome;
             }
+            auto part = std::make_unique<platform::File>(std::move(*opened));
             if (i == 1) {
                 part = std::make_unique<MisbehavingFile>(std::move(*part), setup.input_fault);
             }
@@ -108,13 +107,13 @@ Outcome RunInProcess(const Scene& scene, const InProcessSetup& setup) {
         return Decode(joined, joined.Size(), scene.Work(), joined.Identities(), progress, options);
     }
 
-    platform::File file;
-    if (auto error = platform::File::OpenRead(inputs.front(), file)) {
+    auto file = platform::File::OpenRead(inputs.front());
+    if (!file) {
         outcome.failed = true;
-        Report(outcome, error->Describe());
+        Report(outcome, file.Error().Describe());
         return outcome;
     }
-    MisbehavingFile input(std::move(file), setup.input_fault);
+    MisbehavingFile input(std::move(*file), setup.input_fault);
     const std::uint64_t size = input.Size();
     if (scene.op() == Op::kDecode) {
         return Decode(input, size, scene.Work(), platform::ProtectedIdentities(input), progress,

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "fault_scene.h"
 #include "platform/file.h"
 #include "platform/output_file.h"
+#include "platform/test_hooks.h"
 #include "runs/run_options.h"
 #include "runs/texts.h"
 
@@ -271,11 +273,9 @@ Plan Prepare(Scene& scene, Fault fault) {
 
 Outcome RunPlan(const Scene& scene, const Plan& plan) {
     if (!plan.in_process) return RunCli(scene, plan.cli_setup);
-    if (plan.inject_write_errno != 0)
-        platform::InjectWriteFailureForTesting(20000, plan.inject_write_errno);
-    Outcome outcome = RunInProcess(scene, plan.in_process_setup);
-    platform::InjectWriteFailureForTesting(-1, 0);
-    return outcome;
+    std::optional<platform::hooks::ScopedWriteFailure> failing_writes;
+    if (plan.inject_write_errno != 0) failing_writes.emplace(20000, plan.inject_write_errno);
+    return RunInProcess(scene, plan.in_process_setup);
 }
 
 class Faults : public ::testing::TestWithParam<std::tuple<FaultRow, Op>> {};

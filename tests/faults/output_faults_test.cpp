@@ -12,6 +12,7 @@
 
 #include "fault_scene.h"
 #include "platform/output_file.h"
+#include "platform/test_hooks.h"
 
 namespace tavrel::faults {
 
@@ -42,13 +43,7 @@ const Row kRows[] = {
     {"DiskFull", Fault::kDiskFull, "No space left on device", ""},
 };
 
-class IncompleteOutput : public ::testing::TestWithParam<std::tuple<Row, Op>> {
-  protected:
-    void TearDown() override {
-        platform::ForceNamedTemporariesForTesting(false);
-        platform::InjectWriteFailureForTesting(-1, 0);
-    }
-};
+class IncompleteOutput : public ::testing::TestWithParam<std::tuple<Row, Op>> {};
 
 TEST_P(IncompleteOutput, NeverReplacesTheUsersFile) {
     const auto& [row, op] = GetParam();
@@ -64,22 +59,28 @@ TEST_P(IncompleteOutput, NeverReplacesTheUsersFile) {
     if (row.fault == Fault::kBesideTaken)
         WriteFile(existing + ".incomplete", "An incomplete file kept before.\n");
     const std::string part = scene.Data().substr(0, scene.Data().size() / 2);
+    std::optional<platform::hooks::ScopedWriteFailure> disk_full;
     if (row.fault == Fault::kDiskFull) {
         if (mounted) {
             ASSERT_TRUE(scene.LimitWorkSpace(part.size() / 4));
         } else {
-            platform::InjectWriteFailureForTesting(part.size() / 4, ENOSPC);
+            disk_full.emplace(part.size() / 4, ENOSPC);
         }
     }
-    platform::ForceNamedTemporariesForTesting(row.fault == Fault::kNamedTemporary);
+    const platform::hooks::ScopedNamedTemporaries named(row.fault == Fault::kNamedTemporary);
     const Snapshot before = scene.Take();
 
-    platform::OutputFile out;
-    auto error = platform::OutputFile::Create(scene.Work(), name, {}, out, 0600);
-    if (!error) error = out.Write(part.data(), part.size());
+    std::optional<platform::FileError> error;
     std::string used;
-    if (!error) error = out.CommitIncomplete(used);
-    out.Discard();
+    if (auto out = platform::OutputFile::Create(scene.Work(), name, {}, 0600); !out) {
+        error = out.Error();
+    } else if (auto written = out->Write(part.data(), part.size()); !written) {
+        error = written.Error();
+    } else if (auto committed = out->CommitIncomplete(); !committed) {
+        error = committed.Error();
+    } else {
+        used = *committed;
+    }
     const Snapshot after = scene.Take();
 
     if (!row.told.empty()) {
@@ -94,7 +95,7 @@ TEST_P(IncompleteOutput, NeverReplacesTheUsersFile) {
     EXPECT_EQ(part, ReadFile(used).value_or(""));
     struct stat st {};
     ASSERT_EQ(0, ::stat(used.c_str(), &st));
-    EXPECT_EQ(0600u & ~platform::ProcessUmask(), st.st_mode & 07777);
+    EXPECT_EQ(platform::ModeForNewFile(0600), st.st_mode & 07777);
     // Everything the user had is as it was; the part is the one thing added.
     for (const auto& [path, entry] : before) {
         const auto it = after.find(path);

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -143,8 +144,13 @@ bool HaveCommand(const std::string& name) {
     return RunCommand("command -v " + name + " >/dev/null 2>&1").status == 0;
 }
 
-std::size_t MemorySource::Read(void* buffer, std::size_t size,
-                               std::optional<platform::FileError>&) {
+platform::File OpenForReading(const std::string& path) {
+    auto opened = platform::File::OpenRead(path);
+    EXPECT_TRUE(opened) << path << ": " << (opened ? "" : opened.Error().reason);
+    return opened ? std::move(*opened) : platform::File();
+}
+
+platform::Result<std::size_t> MemorySource::Read(void* buffer, std::size_t size) {
     std::size_t take = std::min(size, data_.size() - pos_);
     if (piece_ > 0) take = std::min(take, piece_);
     std::memcpy(buffer, data_.data() + pos_, take);

@@ -66,13 +66,15 @@ CommandResult RunCommand(const std::string& command);
 std::string ShellQuote(const std::string& text);
 bool HaveCommand(const std::string& name);
 
+// Opens `path` for reading; a failure fails the test (and gives a file that is not open).
+platform::File OpenForReading(const std::string& path);
+
 // Hands out a string's bytes in pieces of `piece` bytes (0: all that is asked for).
 class MemorySource final : public platform::ByteSource {
   public:
     explicit MemorySource(std::string_view data, std::size_t piece = 0)
         : data_(std::move(data)), piece_(piece) {}
-    std::size_t Read(void* buffer, std::size_t size,
-                     std::optional<platform::FileError>& error) override;
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override;
 
   private:
     std::string data_;

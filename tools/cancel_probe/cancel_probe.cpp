@@ -59,11 +59,12 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1], path = argv[2], folder = argv[3];
     const double after = std::atof(argv[4]);
-    tavrel::platform::File input;
-    if (auto error = tavrel::platform::File::OpenRead(path, input)) {
-        std::fprintf(stderr, "cancel_probe: %s\n", error->Describe().c_str());
+    auto opened = tavrel::platform::File::OpenRead(path);
+    if (!opened) {
+        std::fprintf(stderr, "cancel_probe: %s\n", opened.Error().Describe().c_str());
         return 1;
     }
+    tavrel::platform::File input = std::move(*opened);
     std::vector<tavrel::platform::FileIdentity> protect;
     if (auto identity = input.Identity()) protect.push_back(*identity);
 

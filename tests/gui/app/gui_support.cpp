@@ -33,8 +33,7 @@ QTemporaryDir& SettingsFolder() {
 
 std::vector<std::string> EncodeWithTavrel(const std::string& source, const std::string& folder,
                                           int part_size_kb) {
-    tavrel::platform::File input;
-    EXPECT_FALSE(tavrel::platform::File::OpenRead(source, input));
+    tavrel::platform::File input = tavrel::testing::OpenForReading(source);
     VectorLog log;
     tavrel::NoProgress progress;
     tavrel::EncodeRun run(input, input.Size(), part_size_kb, source, log, progress, folder);
@@ -44,8 +43,7 @@ std::vector<std::string> EncodeWithTavrel(const std::string& source, const std::
 }
 
 std::string DecodeWithTavrel(const std::string& path, const std::string& folder) {
-    tavrel::platform::File input;
-    EXPECT_FALSE(tavrel::platform::File::OpenRead(path, input));
+    tavrel::platform::File input = tavrel::testing::OpenForReading(path);
     tavrel::NoProgress progress;
     VectorLog log;
     tavrel::DecodeRun run(input, input.Size(), folder, log, progress);
