@@ -15,8 +15,6 @@ class CTavrelView : public QAbstractScrollArea, public DocumentObserver {
     explicit CTavrelView(CTavrelDoc& doc, QWidget* parent = nullptr);
     ~CTavrelView() override;
 
-    CTavrelDoc& GetDocument() { return m_doc; }
-
     // Passes the text to the document as one log line.
     void LogLine(std::string text);
 

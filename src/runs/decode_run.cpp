@@ -355,7 +355,76 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
     return static_cast<std::int64_t>(done);
 }
 
-int DecodeRun::RunDecode() {
+// A line read the line-by-line way, as the observer is told of it.
+void DecodeRun::ObserveLine(std::uint64_t line_start, std::string_view piece) {
+    if (!m_observer || m_beginLine.active) return;
+    const std::string_view line = LineText(piece);
+    if (m_inside && m_base64 && !BeginLineKind(line)) {
+        if (!line.empty()) m_observer->OnBase64Line(line_start, line);
+    } else {
+        m_observer->OnLine(line_start, line, m_inside);
+    }
+}
+
+bool DecodeRun::DecodeChunk(platform::LineReader& reader, const LineCodec& codec,
+                            std::size_t& lines) {
+    while (lines < m_options.chunk_lines) {
+        if (m_inside && !m_refused && !m_beginLine.active) {
+            // Runs of standard body lines go through the bulk path (never the rest of a long
+            // begin line, which is read whole).
+            const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
+            if (done < 0) return false;
+            if (done > 0) {
+                lines += static_cast<std::size_t>(done);
+                m_lineNumber += static_cast<std::uint64_t>(done);
+                m_continues = false;
+                continue;
+            }
+        }
+        std::string_view piece;
+        const std::uint64_t line_start = reader.Offset();
+        if (!reader.ReadLine(piece)) break;
+        ++lines;
+        m_lineStart = !m_continues;
+        if (m_lineStart) ++m_lineNumber;
+        m_continues = reader.LastLineWasCut();
+        ObserveLine(line_start, piece);
+        if (!TakeLine(reader, piece)) return false;
+    }
+    return true;
+}
+
+// The text ended inside a long begin line, which is then its last line.
+bool DecodeRun::FinishLongBeginLine() {
+    const std::optional<BeginLine> begin = m_beginLine.Finish();
+    if (begin || !m_inside) return TakeBeginLine(begin);
+    return ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
+}
+
+void DecodeRun::EndRun(bool read_failed, bool stopped) {
+    if (m_refused) {
+        m_inside = false;
+        m_refused = false;
+    }
+    if (m_inside && !stopped) {
+        // The text ended, or the user cancelled, inside a section: keep what was decoded and
+        // say that it is incomplete.
+        FinishSection(m_result.cancelled ? texts::kDecodingCancelled
+                      : read_failed      ? texts::kTextNotReadToEnd
+                                         : texts::kTextEndedBeforeEnd);
+    }
+    SettleHeld(read_failed, stopped);
+    m_output.Release();
+    if (m_status == 0 && m_result.cancelled) {
+        // Nothing was found because the user stopped the run, not because the text has nothing.
+        Log(texts::kCancelledBeforeSection);
+    } else if (m_status == 0 && !m_result.error) {
+        m_result.not_uuencoded = true;
+        Log(texts::kNotUuencoded);
+    }
+}
+
+const RunResult& DecodeRun::RunDecode() {
     m_status = 0;
     m_inside = false;
     m_refused = false;
@@ -377,54 +446,10 @@ int DecodeRun::RunDecode() {
             break;
         }
         std::size_t lines = 0;
-        while (lines < m_options.chunk_lines) {
-            if (m_inside && !m_refused && !m_beginLine.active) {
-                // Runs of standard body lines go through the bulk path (never the rest of a
-                // long begin line, which is read whole).
-                const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
-                if (done < 0) {
-                    stopped = true;
-                    break;
-                }
-                if (done > 0) {
-                    lines += static_cast<std::size_t>(done);
-                    m_lineNumber += static_cast<std::uint64_t>(done);
-                    m_continues = false;
-                    continue;
-                }
-            }
-            std::string_view piece;
-            const std::uint64_t line_start = reader.Offset();
-            if (!reader.ReadLine(piece)) break;
-            ++lines;
-            m_lineStart = !m_continues;
-            if (m_lineStart) ++m_lineNumber;
-            m_continues = reader.LastLineWasCut();
-            if (m_observer && !m_beginLine.active) {
-                const std::string_view line = LineText(piece);
-                if (m_inside && m_base64 && !BeginLineKind(line)) {
-                    if (!line.empty()) m_observer->OnBase64Line(line_start, line);
-                } else {
-                    m_observer->OnLine(line_start, line, m_inside);
-                }
-            }
-            if (!TakeLine(reader, piece)) {
-                stopped = true;
-                break;
-            }
-        }
+        stopped = !DecodeChunk(reader, codec, lines);
         m_progress.StepIt(static_cast<std::int64_t>(lines));
     }
-
-    if (m_beginLine.active && !stopped && !m_result.cancelled) {
-        // The text ended inside a long begin line, which is then its last line.
-        const std::optional<BeginLine> begin = m_beginLine.Finish();
-        if (begin || !m_inside) {
-            stopped = !TakeBeginLine(begin);
-        } else {
-            stopped = !ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
-        }
-    }
+    if (m_beginLine.active && !stopped && !m_result.cancelled) stopped = !FinishLongBeginLine();
     // A file cut short by another program while it was read fails as an unreadable one would.
     std::optional<platform::FileError> read_error = reader.Error();
     if (!read_error && reader.ShrankFile())
@@ -437,28 +462,9 @@ int DecodeRun::RunDecode() {
         m_result.error = RunError{FileAction::kRead, *read_error};
     }
     if (read_failed && !m_options.keep_section_on_read_error) stopped = true;
-    if (m_refused) {
-        m_inside = false;
-        m_refused = false;
-    }
-    if (m_inside && !stopped) {
-        // The text ended, or the user cancelled, inside a section: keep what was decoded and
-        // say that it is incomplete.
-        FinishSection(m_result.cancelled ? texts::kDecodingCancelled
-                      : read_failed      ? texts::kTextNotReadToEnd
-                                         : texts::kTextEndedBeforeEnd);
-    }
-    SettleHeld(read_failed, stopped);
-    m_output.Release();
-    if (m_status == 0 && m_result.cancelled) {
-        // Nothing was found because the user stopped the run, not because the text has nothing.
-        Log(texts::kCancelledBeforeSection);
-    } else if (m_status == 0 && !m_result.error) {
-        m_result.not_uuencoded = true;
-        Log(texts::kNotUuencoded);
-    }
+    EndRun(read_failed, stopped);
     if (!stopped && !m_result.cancelled && !read_failed) m_progress.SetPos(total);
-    return m_status;
+    return m_result;
 }
 
 }  // namespace tavrel

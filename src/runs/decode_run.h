@@ -38,8 +38,9 @@ class DecodeRun {
               LogSink& log, Progress& progress, std::vector<platform::FileIdentity> protect = {},
               RunOptions options = {});
 
-    // Runs the whole decode; returns m_status. Result() then says what came of it.
-    int RunDecode();
+    // Runs the whole decode; returns what came of it (Result() keeps it; m_status tells how far
+    // the last section got).
+    const RunResult& RunDecode();
 
     const RunResult& Result() const { return m_result; }
 
@@ -68,6 +69,14 @@ class DecodeRun {
         std::optional<BeginLine> Finish();
     };
 
+    // Decodes lines until a chunk's worth is done or the text ends; `lines` counts them. False
+    // when a file error ended the run.
+    bool DecodeChunk(platform::LineReader& reader, const LineCodec& codec, std::size_t& lines);
+    void ObserveLine(std::uint64_t line_start, std::string_view piece);
+    bool FinishLongBeginLine();
+    // What the end of the text (`read_failed`: it could not be read to its end; `stopped`: a
+    // file error ended the run) means for the section under way, the held outputs and the log.
+    void EndRun(bool read_failed, bool stopped);
     // One line that the bulk path did not take. False when the run must stop.
     bool TakeLine(const platform::LineReader& reader, std::string_view piece);
     // Decodes a run of standard body lines inside a section, at most `most` of them. Returns

@@ -187,13 +187,19 @@ void EncodeRun::Encode() {
             ? TextForm{"begin-base64", kBase64LineBytes, base64.encode_blocks, EncodeBase64Line,
                        kBase64EndLineText}
             : TextForm{"begin", kBodyLineBytes, codec.encode_blocks, EncodeBodyLine, kEndLines};
-    const std::size_t chunk = m_options.chunk_lines;
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
-    const std::size_t piece =
-        std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize) / form.line_bytes, 1, chunk);
+    const std::size_t piece = std::clamp<std::size_t>(
+        IoBlockBytes(m_options, m_inputSize) / form.line_bytes, 1, m_options.chunk_lines);
     const std::int64_t total = static_cast<std::int64_t>(m_inputSize / kEncodeBytesPerStep);
     m_progress.SetRange(1, total);
+    m_readOffset = 0;
+    m_readFailed = false;
+    std::int64_t lines_in_part = 1;  // the begin line counts
+    if (!StartText(form, piece) || !EncodeInput(form, piece, lines_in_part)) return;
+    EndText(form, total);
+}
 
+bool EncodeRun::StartText(const TextForm& form, std::size_t piece) {
     // The begin line and the end lines fit beside a whole piece, so a piece is never split
     // between two writes.
     char mode[8];
@@ -213,16 +219,26 @@ void EncodeRun::Encode() {
         m_output.HoldReplacements();
         opened = OpenNextPart();
     }
-    if (!opened) return;
+    return opened && m_output.Append(begin.data(), begin.size());
+}
 
-    std::int64_t lines_in_part = 1;  // the begin line counts
-    if (!m_output.Append(begin.data(), begin.size())) return;
+EncodeRun::Piece EncodeRun::ReadPiece(unsigned char* data, std::size_t want) {
+    Piece piece;
+    while (piece.have < want) {
+        const platform::Result<std::size_t> got =
+            m_input.Read(data + piece.have, want - piece.have);
+        if (!got) piece.error = got.Error();
+        if (!got || *got == 0) break;
+        piece.have += *got;
+    }
+    return piece;
+}
 
+bool EncodeRun::EncodeInput(const TextForm& form, std::size_t piece, std::int64_t& lines_in_part) {
+    const std::size_t chunk = m_options.chunk_lines;
     // Bytes are read to the place that matches their offset within a page (see PageBuffer);
     // a piece never needs more than a page beyond its own size.
     const platform::PageBuffer in(piece * kBlockBytes + platform::kPage);
-    std::uint64_t read_offset = 0;
-    bool read_failed = false;
     bool more = true;
     while (more) {
         // One chunk: a Cancel query after its first piece is read, then its pieces.
@@ -231,42 +247,39 @@ void EncodeRun::Encode() {
             // Fill the piece, so that blocks are whole 45-byte blocks wherever the reads stop.
             const std::size_t want = std::min(piece, chunk - chunk_blocks) * kBlockBytes;
             auto* data =
-                reinterpret_cast<unsigned char*>(in.data()) + read_offset % platform::kPage;
-            std::size_t have = 0;
-            std::optional<platform::FileError> read_error;
-            while (have < want) {
-                const platform::Result<std::size_t> got = m_input.Read(data + have, want - have);
-                if (!got) read_error = got.Error();
-                if (!got || *got == 0) break;
-                have += *got;
-            }
-            read_offset += have;
-            if (read_error && platform::StoppedWhileWaiting(*read_error)) {
+                reinterpret_cast<unsigned char*>(in.data()) + m_readOffset % platform::kPage;
+            const Piece got = ReadPiece(data, want);
+            m_readOffset += got.have;
+            if (got.error && platform::StoppedWhileWaiting(*got.error)) {
                 // The process's stop ended a wait for a silent writer: a Cancel.
                 m_result.cancelled = true;
                 more = false;
                 break;
             }
-            if (read_error) {
-                m_result.error = RunError{FileAction::kRead, *read_error};
-                read_failed = true;
+            if (got.error) {
+                m_result.error = RunError{FileAction::kRead, *got.error};
+                m_readFailed = true;
             }
-            more = have == want && !read_failed;  // a short piece is the end of the input
-            if (have == 0) break;
+            more = got.have == want && !m_readFailed;  // a short piece is the end of the input
+            if (got.have == 0) break;
             if (chunk_blocks == 0 && m_progress.IsCancelRequested()) {
                 m_result.cancelled = true;
                 more = false;
                 break;
             }
-            if (!EncodePiece(form, data, have, lines_in_part)) return;
-            chunk_blocks += (have + kBlockBytes - 1) / kBlockBytes;
+            if (!EncodePiece(form, data, got.have, lines_in_part)) return false;
+            chunk_blocks += (got.have + kBlockBytes - 1) / kBlockBytes;
             if (!more) break;
         }
         if (chunk_blocks > 0) m_progress.StepIt(static_cast<std::int64_t>(chunk_blocks));
     }
+    return true;
+}
+
+void EncodeRun::EndText(const TextForm& form, std::int64_t total) {
     // A file that ends before the size it had at the start was cut short by another program
     // while it was read: the text holds only what was there to read.
-    const bool shrank = !m_result.cancelled && !read_failed && read_offset < m_inputSize;
+    const bool shrank = !m_result.cancelled && !m_readFailed && m_readOffset < m_inputSize;
     if (shrank) {
         m_result.error =
             RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, texts::kFileShrank}};
@@ -278,7 +291,7 @@ void EncodeRun::Encode() {
         m_stoppedWhy = texts::kEncodingCancelled;
     } else if (shrank) {
         m_stoppedWhy = texts::kFileShrank;
-    } else if (read_failed) {
+    } else if (m_readFailed) {
         m_stoppedWhy = texts::kFileNotReadToEnd;
     }
     if (!m_stoppedWhy && !m_output.Append(form.end_lines.data(), form.end_lines.size())) return;

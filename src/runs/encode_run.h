@@ -65,19 +65,33 @@ class EncodeRun {
     const RunResult& RunEncode();
     const RunResult& Result() const { return m_result; }
 
+  private:
     std::string m_sourcePath;
     std::string m_outputName;  // the name of the current output file
     int m_partNumber = 0;      // 0 before the first part
     int m_partSizeKB = 0;      // 0: one output file
     int m_linesPerPart = 0;    // multipart only
 
-  private:
     void Encode();
     bool OpenNextPart();
     bool OpenOutput(const std::string& name);
     // Encodes `have` bytes (whole blocks and perhaps one short last block) into the output,
     // moving to the next part file wherever the current one is full.
     struct TextForm;
+    // Opens the (first) output and writes the begin line; `piece` is the blocks encoded between
+    // two writes. False when that failed.
+    bool StartText(const TextForm& form, std::size_t piece);
+    // Reads the input to its end, a Cancel or a read error, and encodes it piece by piece.
+    // False when writing failed.
+    bool EncodeInput(const TextForm& form, std::size_t piece, std::int64_t& lines_in_part);
+    // What was read of a piece, and the read error that ended it early, if one did.
+    struct Piece {
+        std::size_t have = 0;
+        std::optional<platform::FileError> error;
+    };
+    Piece ReadPiece(unsigned char* data, std::size_t want);
+    // The end lines, or why the text stops without them, and the last output finished.
+    void EndText(const TextForm& form, std::int64_t total);
     bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     // Finishes the current output (`incomplete`: the text stops before its end line) and logs
@@ -117,6 +131,8 @@ class EncodeRun {
     // output was kept beside a file of its name.
     const char* m_stoppedWhy = nullptr;
     bool m_lastKeptBeside = false;
+    std::uint64_t m_readOffset = 0;  // the bytes of the input read so far
+    bool m_readFailed = false;       // reading the input failed
     std::string m_lastAsked;
 };
 

@@ -19,8 +19,6 @@ class CSetupSheet : public QDialog {
     // The fields as confirmed with OK.
     DefaultDirectories Values() const;
 
-    Options* Page() const { return m_page; }
-
   private:
     Options* m_page;
 };

@@ -50,7 +50,8 @@ Outcome Decode(const std::string& text, std::size_t chunk = 16384, std::vector<i
     testing::VectorLog log;
     DecodeRun run(source, text.size(), dir.path(), log, result.progress, {},
                   RunOptions{chunk, block});
-    result.status = run.RunDecode();
+    run.RunDecode();
+    result.status = run.m_status;
     result.message = run.m_message;
     result.warning = testing::WarningLine(log.lines);
     result.error = testing::ErrorText(run.Result());

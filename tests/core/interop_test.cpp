@@ -39,7 +39,8 @@ Decoded DecodeInto(const std::string& path, const std::string& out) {
     testing::VectorLog log;
     DecodeRun run(input, input.Size(), out, log, progress);
     Decoded result;
-    result.status = run.RunDecode();
+    run.RunDecode();
+    result.status = run.m_status;
     result.message = run.m_message;
     result.warning = testing::WarningLine(log.lines);
     result.error = testing::ErrorText(run.Result());

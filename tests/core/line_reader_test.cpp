@@ -143,8 +143,9 @@ TEST(LineReader, AFileCutShortWhileItIsReadIsToldApart) {
         testing::TempDir dir;
         const std::string path = dir / "text";
         testing::WriteFile(path, text);
-        platform::File file;
-        ASSERT_FALSE(platform::File::OpenRead(path, file));
+        auto opened = platform::File::OpenRead(path);
+        ASSERT_TRUE(opened);
+        platform::File file = std::move(*opened);
         // One byte a read: the first line reads no further than the 82 bytes a piece may need.
         platform::LineReader reader(file, 1);
         std::string_view line;

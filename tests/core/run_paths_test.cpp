@@ -73,7 +73,8 @@ class RunPathsTest : public TempFolderTest, public ::testing::WithParamInterface
         VectorLog log;
         DecodeRun run(source, text.size(), folder_.string(), log, progress, {}, options);
         DecodeResult result;
-        result.status = run.RunDecode();
+        run.RunDecode();
+        result.status = run.m_status;
         result.message = run.m_message;
         result.stepped = progress.stepped_;
         for (const std::string& path : run.Result().created) {

@@ -54,7 +54,8 @@ Decoded DecodeText(const Scene& scene, std::string text) {
     NullLog log;
     DecodeRun run(source, 0, folder, log, progress);
     Decoded decoded;
-    decoded.status = run.RunDecode();
+    run.RunDecode();
+    decoded.status = run.m_status;
     const std::vector<std::string>& created = run.Result().created;
     if (!created.empty()) {
         decoded.name = created.back().substr(folder.size() + 1);
