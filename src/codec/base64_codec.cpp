@@ -1,9 +1,8 @@
 #include "codec/base64_codec.h"
 
-#include <array>
-
 #include "codec/base64_codec_paths.h"
 #include "codec/line_codec.h"
+#include "codec/path_registry.h"
 
 namespace tavrel {
 
@@ -11,38 +10,30 @@ namespace {
 
 // The classic line codec's order, fastest last.
 #if defined(TAVREL_X86_PATHS)
-const std::array<const Base64Codec*, 3> kBase64Codecs = {&kScalarBase64Codec, &kSsse3Base64Codec,
-                                                         &kAvx2Base64Codec};
+constexpr PathRegistry<Base64Codec, 3> kBase64Paths({&kScalarBase64Codec, &kSsse3Base64Codec,
+                                                     &kAvx2Base64Codec});
 #else
-const std::array<const Base64Codec*, 1> kBase64Codecs = {&kScalarBase64Codec};
+constexpr PathRegistry<Base64Codec, 1> kBase64Paths({&kScalarBase64Codec});
 #endif
-
-const Base64Codec& ChooseBase64Codec() {
-    // The classic codec's choice has read TAVREL_CODEC; its notice speaks for both.
-    const Base64Codec* codec = FindBase64Codec(ActiveLineCodec().name);
-    return codec ? *codec : kScalarBase64Codec;
-}
 
 }  // namespace
 
 const Base64Codec& ActiveBase64Codec() {
-    static const Base64Codec& chosen = ChooseBase64Codec();
+    // The classic codec's choice has read TAVREL_CODEC; its notice speaks for both.
+    static const Base64Codec& chosen = kBase64Paths.FindOrReference(ActiveLineCodec().name);
     return chosen;
 }
 
 std::span<const Base64Codec* const> AllBase64Codecs() {
-    return kBase64Codecs;
+    return kBase64Paths.All();
 }
 
 const Base64Codec& ScalarBase64Codec() {
-    return kScalarBase64Codec;
+    return kBase64Paths.Reference();
 }
 
 const Base64Codec* FindBase64Codec(std::string_view name) {
-    for (const Base64Codec* codec : kBase64Codecs) {
-        if (name == codec->name && codec->supported()) return codec;
-    }
-    return nullptr;
+    return kBase64Paths.Find(name);
 }
 
 }  // namespace tavrel

@@ -1,43 +1,21 @@
-// Internal to the base64 fast paths: the 16-character steps that the SSSE3 path is made of and
-// the AVX2 path uses for the ends of lines. Included only by base64_codec_ssse3.cpp and
-// base64_codec_avx2.cpp; everything here has internal linkage, so each of those files gets
-// its own copy built for its own instruction set and none can stand in for the other's.
+// Internal to the base64 fast paths: the 16-character steps of the alphabet that the SSSE3
+// path is made of and the AVX2 path uses for the ends of lines, on the codec's shared 16-byte
+// kernels. Included only by base64_codec_ssse3.cpp and base64_codec_avx2.cpp; everything here
+// has internal linkage, so each of those files gets its own copy built for its own instruction
+// set and none can stand in for the other's.
 #pragma once
-
-#include <tmmintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "codec/base64_codec_paths.h"
+#include "codec/kernels_ssse3.h"
 
 namespace tavrel {
 namespace {
 
-// Encoding. The bytes a, b, c of each group are spread to a 32-bit lane as b a c b: the low
-// 16 bits hold a:b and the high 16 bits b:c, big-endian. `at` is where the four groups start
-// in the vector.
-[[gnu::always_inline]] inline __m128i SpreadGroups(__m128i bytes, int at) {
-    const char o = static_cast<char>(at);
-    const auto p = [o](int i) { return static_cast<char>(o + i); };
-    const __m128i order = _mm_setr_epi8(p(1), p(0), p(2), p(1), p(4), p(3), p(5), p(4), p(7), p(6),
-                                        p(8), p(7), p(10), p(9), p(11), p(10));
-    return _mm_shuffle_epi8(bytes, order);
-}
-
-// Spread groups to their four six-bit values, one a byte, in order: values 0 and 2 sit at bits
-// 10..15 and 6..11 of their halves and move down by a high multiply, values 1 and 3 at bits
-// 4..9 and 0..5 and move up by a low one.
-[[gnu::always_inline]] inline __m128i SpreadToSextets(__m128i spread) {
-    const __m128i high = _mm_mulhi_epu16(_mm_and_si128(spread, _mm_set1_epi32(0x0FC0FC00)),
-                                         _mm_set1_epi32(0x04000040));
-    const __m128i low = _mm_mullo_epi16(_mm_and_si128(spread, _mm_set1_epi32(0x003F03F0)),
-                                        _mm_set1_epi32(0x01000010));
-    return _mm_or_si128(high, low);
-}
-
-// Six-bit values to the alphabet: each value v gets the offset of its range, picked by an index
-// that is 13 for 0..25 ('A'), 0 for 26..51 ('a' - 26), 1..10 for 52..61 ('0' - 52), 11 for 62
+// Encoding: six-bit values to the alphabet: each value v gets the offset of its range, picked by an
+// index that is 13 for 0..25 ('A'), 0 for 26..51 ('a' - 26), 1..10 for 52..61 ('0' - 52), 11 for 62
 // ('+') and 12 for 63 ('/').
 inline constexpr char kCharOffsetByRange[16] = {71, -4, -4, -4,  -4,  -4, -4, -4,
                                                 -4, -4, -4, -19, -16, 65, 0,  0};
@@ -81,27 +59,6 @@ struct Sextets {
         _mm_and_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('/')), _mm_set1_epi8(-3));
     const __m128i offset = _mm_add_epi8(_mm_shuffle_epi8(Table(kOffsetByHigh), high), slash);
     return {_mm_add_epi8(chars, offset), bad};
-}
-
-// Bytes 2, 1, 0 of each lane to places 0..11; places 12..15 zero.
-[[gnu::always_inline]] inline __m128i PackedOrder() {
-    return _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-}
-
-// Four six-bit values to the 24-bit group in each 32-bit lane, then its three bytes in order
-// to the lane's place in the result (`order`: unused places zero).
-[[gnu::always_inline]] inline __m128i SextetsToBytes(__m128i six, __m128i order) {
-    const __m128i pairs = _mm_maddubs_epi16(six, _mm_set1_epi32(0x01400140));
-    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-    return _mm_shuffle_epi8(groups, order);
-}
-
-[[gnu::always_inline]] inline __m128i Load16(const char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-[[gnu::always_inline]] inline bool AllZero(__m128i v) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Nonzero bytes where text[0, 16) holds a character outside the alphabet.

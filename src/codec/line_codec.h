@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/path_registry.h"
+
 namespace tavrel {
 
 struct LineCodec {
@@ -47,10 +49,7 @@ const std::string& ActiveCodecNotice();
 // it is among `paths` and supported, else the last supported one; `message` is empty, or the
 // line (without its line end) that tells the user a forced name was not honoured and what
 // runs instead, e.g. "tavrel: TAVREL_CODEC=avx2: this processor lacks AVX2; using ssse3".
-struct LineCodecChoice {
-    const LineCodec* codec;
-    std::string message;
-};
+using LineCodecChoice = PathChoice<LineCodec>;
 LineCodecChoice ChooseLineCodec(const char* forced, std::span<const LineCodec* const> paths);
 
 // Every path this build knows, the reference first.

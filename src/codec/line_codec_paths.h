@@ -30,4 +30,35 @@ inline std::size_t FullLineFrame(const char* line) {
 std::size_t DecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,
                               unsigned char* dst, std::size_t* consumed);
 
+namespace {
+
+// The walk over standard lines that the fast paths share; `decode_line(chars, out)` is the
+// path's own decode of a line's 60 characters at chars[0, 60) to out[0, 45), false (with
+// nothing written) when one is outside 0x20..0x60. Internal linkage: each fast path's file
+// gets its own copy, built for its instruction set.
+template <typename DecodeLine>
+[[gnu::always_inline]] inline std::size_t DecodeLinesWith(const char* src, std::size_t len,
+                                                          std::size_t max_lines, unsigned char* dst,
+                                                          std::size_t* consumed,
+                                                          DecodeLine decode_line) {
+    std::size_t pos = 0;
+    std::size_t lines = 0;
+    // Each round looks at src[pos, pos + 63): a line of 62 and the byte after it, or a whole
+    // line of 63, so it never reads past len; a last line of 62 at the very end is left to the
+    // reference loop below. Each line decoded writes exactly dst[45 * lines, 45 * lines + 45).
+    while (lines < max_lines && len - pos >= 63) {
+        const char* line = src + pos;
+        const std::size_t line_len = FullLineFrame(line);
+        if (line_len == 0 || !decode_line(line + 1, dst + 45 * lines)) break;
+        pos += line_len;
+        ++lines;
+    }
+    std::size_t rest = 0;
+    lines += DecodeLinesScalar(src + pos, len - pos, max_lines - lines, dst + 45 * lines, &rest);
+    *consumed = pos + rest;
+    return lines;
+}
+
+}  // namespace
+
 }  // namespace tavrel
