@@ -20,7 +20,7 @@ bool SupportedAlways() {
 }  // namespace
 
 std::size_t StandardLineLength(const char* src, std::size_t len) {
-    // "M" + 60 characters + line end; the ends first, which reject most other lines at once.
+    // A full body line and its line end; the ends first, which reject most other lines at once.
     if (len < 62 || src[0] != 'M') return 0;
     std::size_t line_len = 0;
     if (src[61] == '\n') {
@@ -30,11 +30,7 @@ std::size_t StandardLineLength(const char* src, std::size_t len) {
     } else {
         return 0;
     }
-    for (std::size_t i = 1; i <= 60; ++i) {
-        const unsigned char c = static_cast<unsigned char>(src[i]);
-        if (c < 0x20 || c > 0x60) return 0;
-    }
-    return line_len;
+    return IsFullBodyLine(std::string_view(src, kBodyLineBytes - 1)) ? line_len : 0;
 }
 
 std::size_t DecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,

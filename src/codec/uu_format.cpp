@@ -188,6 +188,14 @@ bool IsEndMarker(std::string_view line) {
     return line.size() == 1 && line[0] == '`';
 }
 
+bool IsFullBodyLine(std::string_view line) {
+    if (line.size() != kBodyLineBytes - 1 || line[0] != 'M') return false;
+    return std::all_of(line.begin() + 1, line.end(), [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code >= 0x20 && code <= 0x60;
+    });
+}
+
 int BodyLineCount(std::string_view line) {
     if (line.empty()) return -1;
     const int n = static_cast<int>(static_cast<std::int8_t>(line[0])) - 32;

@@ -85,6 +85,10 @@ std::optional<std::string> BeginLineName(std::string_view line);
 // Exactly one grave accent.
 bool IsEndMarker(std::string_view line);
 
+// A full body line without its line end: "M" and 60 characters of the format (blank to grave
+// accent), a block of 45 bytes as encoders write it.
+bool IsFullBodyLine(std::string_view line);
+
 // The body-line test: the count n of the line when it is a body line, otherwise -1.
 // n is the first character read as a signed 8-bit value less 32 (no grave accent mapping);
 // the line is a body line when n >= 0 and ceil(n/3) == floor(len/4).

@@ -12,17 +12,6 @@ namespace tavrel {
 
 namespace {
 
-// "M" and 60 characters of the alphabet: a line of 45 bytes as encoders write them. Other
-// lines that pass the body-line test are too common in ordinary text to be a sign outside a
-// section.
-bool IsFullBodyLine(std::string_view line) {
-    if (line.size() != kBodyLineBytes - 1 || line[0] != 'M') return false;
-    return std::all_of(line.begin(), line.end(), [](char c) {
-        const auto code = static_cast<unsigned char>(c);
-        return code >= 0x20 && code <= 0x60;
-    });
-}
-
 bool IsBase64Character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '/';
@@ -71,6 +60,8 @@ void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside
         return;
     }
     m_shortLineOpen = false;
+    // Only full lines: other lines that pass the body-line test are too common in ordinary
+    // text to be a sign outside a section.
     if (IsFullBodyLine(line) || full_base64) {
         Saw(part, m_endSeen ? kBodyAfterEnd : kBodyBeforeBegin);
     }

@@ -171,6 +171,27 @@ TEST(LineTests, EndMarkerIsAGraveAccentAlone) {
     EXPECT_FALSE(IsEndMarker("end"));
 }
 
+// The test that both the bulk decode and the join's checks use: "M" and 60 characters from
+// the blank to the grave accent, nothing more or less.
+TEST(LineTests, FullBodyLineIsMAndSixtyCharactersOfTheFormat) {
+    const std::string full = "M" + std::string(30, ' ') + std::string(30, '`');
+    EXPECT_TRUE(IsFullBodyLine(full));
+    EXPECT_TRUE(IsFullBodyLine("M" + std::string(60, 'A')));
+    const struct {
+        const char* what;
+        std::string line;
+    } refused[] = {
+        {"one character short", full.substr(0, 60)},
+        {"one character more", full + " "},
+        {"another count", "L" + full.substr(1)},
+        {"a character below the blank", full.substr(0, 30) + '\x1f' + full.substr(31)},
+        {"a character past the grave accent", full.substr(0, 60) + 'a'},
+        {"a line end inside", full.substr(0, 60) + '\r'},
+        {"nothing", ""},
+    };
+    for (const auto& row : refused) EXPECT_FALSE(IsFullBodyLine(row.line)) << row.what;
+}
+
 struct BeginRow {
     const char* what;
     std::string line;
