@@ -29,8 +29,7 @@ class TerminalHost final : public JobHost {
         }
         const bool decode = kind == RunKind::kDecode;
         return m_terminal.StartRun(decode ? texts::kDecodingCaption : texts::kEncodingCaption,
-                                   input_bytes, decode ? kDecodeBytesPerStep : kEncodeBytesPerStep,
-                                   &cli::StopRequested);
+                                   input_bytes, BytesPerStep(kind), &cli::StopRequested);
     }
 
     void ShowError(const RunError& error) override {

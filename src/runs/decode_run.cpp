@@ -436,7 +436,7 @@ const RunResult& DecodeRun::RunDecode() {
     m_base64Codec = m_options.base64_codec ? m_options.base64_codec : &ActiveBase64Codec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
     m_output.Reserve(std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
-    const auto total = static_cast<std::int64_t>(m_inputSize / kDecodeBytesPerStep);
+    const std::int64_t total = ProgressSteps(RunKind::kDecode, m_inputSize);
     m_progress.SetRange(1, total);
 
     bool stopped = false;  // a file error ended the run

@@ -24,9 +24,6 @@ namespace platform {
 class LineReader;
 }
 
-// The progress advances one step per this many bytes of text (about one full body line).
-inline constexpr std::uint64_t kDecodeBytesPerStep = 60;
-
 class DecodeRun {
   public:
     // `input` is read from where it stands to its end; `input_size` (0 when unknown) sizes the

@@ -190,7 +190,7 @@ void EncodeRun::Encode() {
     // Blocks encoded between two writes: about a read block of text, at most a chunk.
     const std::size_t piece = std::clamp<std::size_t>(
         IoBlockBytes(m_options, m_inputSize) / form.line_bytes, 1, m_options.chunk_lines);
-    const std::int64_t total = static_cast<std::int64_t>(m_inputSize / kEncodeBytesPerStep);
+    const std::int64_t total = ProgressSteps(RunKind::kEncode, m_inputSize);
     m_progress.SetRange(1, total);
     m_readOffset = 0;
     m_readFailed = false;

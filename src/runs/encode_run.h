@@ -21,9 +21,6 @@ namespace tavrel {
 
 struct LineCodec;
 
-// The progress advances one step per this many bytes of input.
-inline constexpr std::uint64_t kEncodeBytesPerStep = 44;
-
 // The output name for a source path: its file name less the extension, then the part number
 // when part_number > 0, then ".uue". The number has leading zeros up to at least two digits,
 // and up to as many as `last_part` has, so that the names of a set sort in order. The

@@ -23,8 +23,6 @@ namespace tavrel {
 
 class JoinChecks;
 
-enum class RunKind { kDecode, kEncode };
-
 // What a front end gives the jobs: a progress for each run, and a way to show a failure.
 class JobHost {
   public:

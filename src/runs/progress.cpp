@@ -4,6 +4,14 @@
 
 namespace tavrel {
 
+std::uint64_t BytesPerStep(RunKind kind) {
+    return kind == RunKind::kDecode ? 60 : 44;
+}
+
+std::int64_t ProgressSteps(RunKind kind, std::uint64_t input_bytes) {
+    return static_cast<std::int64_t>(input_bytes / BytesPerStep(kind));
+}
+
 int ProgressPercent(std::int64_t lower, std::int64_t upper, std::int64_t position) {
     if (upper <= lower) return 100;
     const long double span = static_cast<long double>(upper) - static_cast<long double>(lower);

@@ -18,6 +18,17 @@ class Progress {
     virtual bool IsCancelRequested() = 0;
 };
 
+// What a run does, which sets how the bytes of its input count as steps of its progress.
+enum class RunKind { kDecode, kEncode };
+
+// The bytes of input that one step of a run's progress stands for: 60 characters of text
+// (about a full body line) for a decode, 44 bytes for an encode.
+std::uint64_t BytesPerStep(RunKind kind);
+
+// The steps of a run over `input_bytes`: the upper end of its progress range, which starts
+// at 1.
+std::int64_t ProgressSteps(RunKind kind, std::uint64_t input_bytes);
+
 // The percentage to show for `position` in [lower, upper]: 64-bit, clamped to 0..100.
 // A span that is empty or reversed shows 100.
 int ProgressPercent(std::int64_t lower, std::int64_t upper, std::int64_t position);
