@@ -23,7 +23,6 @@ TAVREL_FUZZ_TARGET(line_reader)(const std::uint8_t* data, std::size_t size) {
                        read_fails ? std::optional<std::size_t>(fail_at) : std::nullopt);
     tavrel::platform::LineReader reader(source, block);
     std::size_t pos = 0;  // the reader's position in the text
-    bool last_cut = false;
     for (;;) {
         const std::uint64_t op = rng.Below(16);
         if (op == 0) {
@@ -37,26 +36,10 @@ TAVREL_FUZZ_TARGET(line_reader)(const std::uint8_t* data, std::size_t size) {
             const std::size_t step = rng.Below(view.size() + 1);
             reader.Advance(step);
             pos += step;
-            last_cut = false;
             continue;
         }
         if (op == 1) {
             FUZZ_CHECK(reader.AtEnd() == (pos == delivered.size()));
-            continue;
-        }
-        if (op == 2 && last_cut) {
-            // Continue a cut line to its end, as the decode run does for a long begin line.
-            std::string out(rng.Below(100), 'x');
-            const std::string before = out;
-            const std::size_t cap = rng.Below(300);
-            const bool whole = reader.ReadRestOfLine(out, cap);
-            const ReferenceLineEnd end = ReferenceFindLineEnd(delivered, pos);
-            const std::string_view rest = delivered.substr(pos, end.end - pos);
-            const std::size_t room = cap - std::min(cap, before.size());
-            FUZZ_CHECK(whole == (rest.size() <= room));
-            FUZZ_CHECK(out == before + std::string(rest.substr(0, room)));
-            pos = end.next;
-            last_cut = false;
             continue;
         }
         std::string_view line;
@@ -67,7 +50,6 @@ TAVREL_FUZZ_TARGET(line_reader)(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(line == piece.text);
         FUZZ_CHECK(reader.LastLineWasCut() == piece.cut);
         pos = piece.next;
-        last_cut = piece.cut;
     }
     FUZZ_CHECK(reader.Error().has_value() == read_fails);
     return 0;

@@ -1,6 +1,5 @@
 #include "platform/line_reader.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,11 +20,10 @@ LineReader::LineReader(ByteSource& source, std::size_t block_size)
       m_block(std::max<std::size_t>(block_size, 1)),
       m_buffer(3 * kPage + std::max(m_block, kPage)) {
     m_file = dynamic_cast<const File*>(&source);
-    struct stat st {};
     const off_t start = m_file ? ::lseek(m_file->Descriptor(), 0, SEEK_CUR) : -1;
-    if (start >= 0 && ::fstat(m_file->Descriptor(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (start >= 0 && m_file->IsRegular()) {
         m_fileStart = static_cast<std::uint64_t>(start);
-        m_fileSize = static_cast<std::uint64_t>(st.st_size);
+        m_fileSize = m_file->Size();
     } else {
         m_file = nullptr;
     }
@@ -88,32 +86,6 @@ bool LineReader::ReadLine(std::string_view& line) {
         m_pos += len;  // the text ends here
     }
     return true;
-}
-
-bool LineReader::ReadRestOfLine(std::string& out, std::size_t cap) {
-    bool whole = true;
-    for (;;) {
-        Fill(1);
-        if (m_pos == m_end) return whole;
-        const char* start = m_buffer.data() + m_pos;
-        const std::size_t avail = m_end - m_pos;
-        std::size_t len = 0;
-        while (len < avail && start[len] != '\n' && start[len] != '\r') ++len;
-        const std::size_t keep = std::min(len, cap - std::min(cap, out.size()));
-        out.append(start, keep);
-        if (keep < len) whole = false;
-        m_pos += len;
-        if (len < avail) {
-            // A line end: take it, and a line feed right after a carriage return.
-            const bool carriage_return = m_buffer.data()[m_pos] == '\r';
-            ++m_pos;
-            if (carriage_return) {
-                Fill(1);
-                if (m_pos < m_end && m_buffer.data()[m_pos] == '\n') ++m_pos;
-            }
-            return whole;
-        }
-    }
 }
 
 std::string_view LineReader::Peek(std::size_t want) {

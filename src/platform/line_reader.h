@@ -28,10 +28,6 @@ class LineReader {
     // Whether the last piece stopped at the 80-character limit with its line going on.
     bool LastLineWasCut() const { return m_lastCut; }
 
-    // Continues a cut line to its end: appends up to `cap` more characters to `out` and skips
-    // any beyond that. Returns false when the line held more than `cap` characters.
-    bool ReadRestOfLine(std::string& out, std::size_t cap);
-
     // The bytes buffered at the current position, at least min(want, 4096, block size) of them
     // unless the text ends first, and often far more. For bulk decoding; Advance moves past what
     // was used.

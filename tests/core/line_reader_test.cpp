@@ -80,31 +80,6 @@ TEST(LineReader, EveryLengthFrom0To81) {
     }
 }
 
-TEST(LineReader, RestOfALongLineIsReadWholeOrCapped) {
-    const std::string name(200, 'n');
-    for (std::size_t block : {1, 7, 4096}) {
-        MemorySource source("begin 644 " + name + "\r\nnext\n");
-        platform::LineReader reader(source, block);
-        std::string_view piece;
-        ASSERT_TRUE(reader.ReadLine(piece));
-        ASSERT_TRUE(reader.LastLineWasCut());
-        std::string whole(piece);
-        EXPECT_TRUE(reader.ReadRestOfLine(whole, 1000));
-        EXPECT_EQ("begin 644 " + name, whole);
-        ASSERT_TRUE(reader.ReadLine(piece));
-        EXPECT_EQ("next", piece);
-    }
-    MemorySource source(std::string(500, 'z') + "\nafter");
-    platform::LineReader reader(source, 16);
-    std::string_view piece;
-    ASSERT_TRUE(reader.ReadLine(piece));
-    std::string whole(piece);
-    EXPECT_FALSE(reader.ReadRestOfLine(whole, 100));
-    EXPECT_EQ(100u, whole.size());
-    ASSERT_TRUE(reader.ReadLine(piece));
-    EXPECT_EQ("after", piece);
-}
-
 TEST(LineReader, PeekAndAdvanceMixWithLines) {
     MemorySource source("0123456789\nabc\n");
     platform::LineReader reader(source, 4);
