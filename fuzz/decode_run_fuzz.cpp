@@ -204,7 +204,7 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
                   progress, join ? joined.Identities() : std::vector<platform::FileIdentity>{},
                   options);
     if (join) run.SetLineObserver(&checks);
-    FUZZ_CHECK(run.RunDecode() == run.m_status);
+    FUZZ_CHECK(&run.RunDecode() == &run.Result());
 
     const ReferenceDecode ref = DecodeReference(text.substr(0, fail_at));
     if (run.Result().cancelled) {

@@ -36,16 +36,12 @@ PieceSource::PieceSource(std::string_view text, Rng& rng, std::size_t max_piece,
                          std::optional<std::size_t> fail_at)
     : text_(text), rng_(rng), max_piece_(std::max<std::size_t>(max_piece, 1)), fail_at_(fail_at) {}
 
-std::size_t PieceSource::Read(void* buffer, std::size_t size,
-                              std::optional<platform::FileError>& error) {
-    if (size == 0) return 0;
+platform::Result<std::size_t> PieceSource::Read(void* buffer, std::size_t size) {
+    if (size == 0) return std::size_t{0};
     std::size_t take = std::min({size, 1 + rng_.Below(max_piece_), text_.size() - pos_});
     if (fail_at_) {
         take = std::min(take, *fail_at_ - std::min(*fail_at_, pos_));
-        if (take == 0) {
-            error = platform::ErrorFromErrno("(pieces)", EIO);
-            return 0;
-        }
+        if (take == 0) return platform::ErrorFromErrno("(pieces)", EIO);
     }
     std::memcpy(buffer, text_.data() + pos_, take);
     pos_ += take;

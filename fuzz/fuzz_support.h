@@ -36,8 +36,7 @@ class PieceSource final : public platform::ByteSource {
   public:
     PieceSource(std::string_view text, Rng& rng, std::size_t max_piece,
                 std::optional<std::size_t> fail_at = std::nullopt);
-    std::size_t Read(void* buffer, std::size_t size,
-                     std::optional<platform::FileError>& error) override;
+    platform::Result<std::size_t> Read(void* buffer, std::size_t size) override;
     std::size_t Delivered() const { return pos_; }
 
   private:

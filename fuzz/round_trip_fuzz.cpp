@@ -131,13 +131,15 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(ListFolder(enc) == expected);
 
     // Decode: a single text directly, parts read as one text.
-    platform::File single;
     PartsSource joined;
+    platform::File single;
     platform::ByteSource* text = nullptr;
     std::uint64_t text_size = 0;
     std::vector<platform::FileIdentity> protect;
     if (parts.size() == 1) {
-        FUZZ_CHECK(!platform::File::OpenRead(part_paths.front(), single));
+        auto opened = platform::File::OpenRead(part_paths.front());
+        FUZZ_CHECK(opened);
+        single = std::move(*opened);
         text = &single;
         text_size = single.Size();
         protect.push_back(*single.Identity());
@@ -152,7 +154,8 @@ TAVREL_FUZZ_TARGET(round_trip)(const std::uint8_t* data, std::size_t size) {
     // The join's checks watch the parts go by; a set joined in its order gives them nothing.
     JoinChecks checks(joined);
     if (text == &joined) decode.SetLineObserver(&checks);
-    FUZZ_CHECK(decode.RunDecode() == 2);
+    decode.RunDecode();
+    FUZZ_CHECK(decode.m_status == 2);
     FUZZ_CHECK(decode.Result().Complete());
     FUZZ_CHECK(checks.Warnings(decode.Result()).empty());
     FUZZ_CHECK(decode_log.lines ==
