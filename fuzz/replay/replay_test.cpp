@@ -65,6 +65,8 @@ TEST_P(FuzzReplay, SeedsAndFindingsPass) {
     for (const fs::path& path : FilesBelow(fuzz_dir / "regressions" / row.target))
         files.push_back(path);
     if (row.with_shared_corpus) {
+        ASSERT_TRUE(fs::is_directory(TAVREL_CORPUS_DIR))
+            << TAVREL_CORPUS_DIR << ": the shared corpus is needed";
         for (const fs::path& path : FilesBelow(TAVREL_CORPUS_DIR)) files.push_back(path);
     }
     for (const fs::path& path : files) {

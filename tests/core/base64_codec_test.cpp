@@ -715,7 +715,8 @@ TEST_F(Base64PeerTest, DecodesWhatGnuAndPythonWrite) {
 
 TEST(Base64Corpus, DecodesTheSharedCorpusTexts) {
     const std::string corpus = TAVREL_CORPUS_DIR;
-    if (!testing::Exists(corpus + "/busybox/foxdog.b64")) GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(testing::Exists(corpus + "/busybox/foxdog.b64"))
+        << corpus << ": the shared corpus is needed";
     // A begin-base64 section, and the body of a MIME part (76-character lines).
     const std::string foxdog = ReadFile(corpus + "/busybox/foxdog.b64");
     const std::string mime = ReadFile(corpus + "/uudeview/foreign/mime-base64.good.msg");

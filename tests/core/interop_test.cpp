@@ -76,7 +76,7 @@ class CorpusTest : public ::testing::TestWithParam<CorpusRow> {};
 TEST_P(CorpusTest, DecodesToTheExpectedBytes) {
     const CorpusRow& row = GetParam();
     const std::string input = kCorpus + "/" + row.input;
-    if (!testing::Exists(input)) GTEST_SKIP() << "corpus not found at " << kCorpus;
+    ASSERT_TRUE(testing::Exists(input)) << input << ": the shared corpus is needed";
     const Decoded got = DecodePath(input);
     std::map<std::string, std::string> want;
     for (const auto& [name, expected] : row.outputs)
@@ -136,7 +136,7 @@ TEST(Corpus, GarbagePaddingGivesItsOneByte) {
     for (const char* name :
          {"cpython/garbage-padding-backtick.uu", "cpython/garbage-padding-space.uu"}) {
         const std::string input = kCorpus + "/" + name;
-        if (!testing::Exists(input)) GTEST_SKIP();
+        ASSERT_TRUE(testing::Exists(input)) << input << ": the shared corpus is needed";
         const Decoded got = DecodePath(input);
         ASSERT_EQ(1u, got.files.count("file")) << name;
         EXPECT_EQ("\x33", got.files.at("file")) << name;
@@ -158,7 +158,7 @@ TEST(Corpus, ForeignAndHostileInputsAreHandledWithoutHarm) {
           "uudeview/crashers/heap-oob-UUGetFileName-truncated-Subject.bad.msg",
           "uudeview/crashers/heap-oob-UUGetPartNo.bad.msg"}) {
         const std::string input = kCorpus + "/" + name;
-        if (!testing::Exists(input)) GTEST_SKIP();
+        ASSERT_TRUE(testing::Exists(input)) << input << ": the shared corpus is needed";
         // The output folder sits in a folder of its own, beside nothing else: a name that
         // climbs out of it (../x) or makes folders in it shows in the tree around it.
         TempDir root;
