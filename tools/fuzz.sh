@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, in build-fuzz/) and runs each of them.
+# Builds the libFuzzer targets (clang, in build-san/, the sanitized build ./test makes) and
+# runs each of them.
 #
 #   tools/fuzz.sh --runs N [TARGET...]     N executions each, fixed seed, fresh corpus (./test)
 #   tools/fuzz.sh --time SECONDS [TARGET...]  that long each; the corpus grows in
-#                                             build-fuzz/corpus/TARGET across runs
+#                                             build-san/corpus/TARGET across runs
 #
 # Seeds: fuzz/seeds/TARGET, fuzz/regressions/TARGET, and for the targets that read texts the
 # shared corpus of foreign inputs (read where it lies, never copied). Findings are written to
-# build-fuzz/findings/TARGET/. Prints executions and findings per target; exits 1 on a finding.
+# build-san/findings/TARGET/. Prints executions and findings per target; exits 1 on a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup.sh
@@ -23,9 +24,12 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec base64_codec round_trip)
 
 corpus_dir=$(cd .. && pwd)/shared/corpus
-build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVREL_FUZZ=ON -DTAVREL_GUI=OFF -DTAVREL_TESTS=OFF -DTAVREL_CORPUS_DIR="$corpus_dir" >/dev/null
+if [ ! -d "$corpus_dir" ]; then
+    echo "fuzz.sh: the shared corpus is not at $corpus_dir; the targets that read texts need it" >&2
+    exit 1
+fi
+build=build-san
+configure_sanitized "$build"
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" -- -j"$(nproc)" | grep -v '^\[' || true
 
 status=0
@@ -37,7 +41,7 @@ for target in "${targets[@]}"; do
     seeds=(fuzz/seeds/"$target")
     [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
     case $target in
-        decode_run | line_reader | base64_codec) [ -d "$corpus_dir" ] && seeds+=("$corpus_dir") ;;
+        decode_run | line_reader | base64_codec) seeds+=("$corpus_dir") ;;
     esac
     if [ "$mode" = --runs ]; then
         work=$build/corpus-short/$target

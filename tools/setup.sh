@@ -1,5 +1,6 @@
 # Shared by ./run, ./test and the tools: installs what is missing and builds.
-# Source it; it defines ensure_packages, configure_and_build and build_programs.
+# Source it; it defines ensure_packages, configure_and_build, configure_sanitized and
+# build_programs.
 
 # What building and running the two programs needs, and no more (./run).
 TAVREL_RUN_PACKAGES=(
@@ -65,4 +66,15 @@ build_programs() {
     fi
     # shellcheck disable=SC2086 # the programs' names are words
     cmake --build "$dir" --target $programs -- -j"$(nproc)"
+}
+
+# configure_sanitized BUILD_DIR: configures the one clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, without the window: the core, the CLI and their tests, and the
+# fuzz targets, whose coverage hooks the whole core then carries. ./test runs its tests and a
+# short run of each target; tools/fuzz.sh builds and runs the targets alone.
+configure_sanitized() {
+    local dir=$1
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTAVREL_GUI=OFF -DTAVREL_TESTS=ON -DTAVREL_SANITIZE=ON -DTAVREL_FUZZ=ON \
+        -DTAVREL_CORPUS_DIR="$(cd .. && pwd)/shared/corpus" >/dev/null
 }
