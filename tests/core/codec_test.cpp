@@ -18,10 +18,26 @@ std::string Bytes(std::initializer_list<int> values) {
     return s;
 }
 
+// The main build checks every triple. In the sanitized build, where a step costs many times
+// as much (and the sanitizer tests run the same codec again), every 257th: each of the three
+// bytes still takes every value.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVREL_CODEC_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVREL_CODEC_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(TAVREL_CODEC_TEST_SANITIZED)
+constexpr std::uint32_t kTripleStep = 257;
+#else
+constexpr std::uint32_t kTripleStep = 1;
+#endif
+
 TEST(GroupCodec, EveryTripleRoundTrips) {
     unsigned char in[3], back[3];
     char text[4];
-    for (std::uint32_t v = 0; v < (1u << 24); ++v) {
+    for (std::uint32_t v = 0; v < (1u << 24); v += kTripleStep) {
         in[0] = static_cast<unsigned char>(v >> 16);
         in[1] = static_cast<unsigned char>(v >> 8);
         in[2] = static_cast<unsigned char>(v);
