@@ -1,9 +1,9 @@
 #include "commands/part_order_dialog.h"
 
-#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/display.h"
 #include "runs/natural_order.h"
 #include "ui_part_order_dialog.h"
 
@@ -12,7 +12,9 @@ namespace {
 constexpr int kNameRole = Qt::UserRole;
 
 QListWidgetItem* MakeItem(const QByteArray& name) {
-    auto* item = new QListWidgetItem(QFile::decodeName(name));
+    // Shown as the log shows names: escaped where they hold controls or bytes of no character.
+    auto* item = new QListWidgetItem(QString::fromStdString(
+        tavrel::platform::EscapeControlCharsAndStrayBytes(name.toStdString())));
     item->setData(kNameRole, name);
     return item;
 }

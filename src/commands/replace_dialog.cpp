@@ -1,6 +1,5 @@
 #include "commands/replace_dialog.h"
 
-#include <QFile>
 #include <QLayout>
 #include <QPushButton>
 #include <algorithm>
@@ -11,8 +10,7 @@
 
 namespace {
 QString Shown(const std::string& text) {
-    const std::string escaped = tavrel::platform::EscapeControlChars(text);
-    return QFile::decodeName(QByteArray(escaped.data(), static_cast<qsizetype>(escaped.size())));
+    return QString::fromStdString(tavrel::platform::EscapeControlCharsAndStrayBytes(text));
 }
 }  // namespace
 

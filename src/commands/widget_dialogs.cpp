@@ -11,6 +11,7 @@
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
 #include "commands/replace_dialog.h"
+#include "platform/display.h"
 #include "settings/setup_dialog.h"
 
 namespace {
@@ -79,8 +80,11 @@ std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& re
 }
 
 void WidgetDialogs::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, kMessageBoxTitle, FromBytes(text), QMessageBox::Ok,
-                    m_owner);
+    // The names in a message are shown as the log shows them: what a name holds besides
+    // printable UTF-8 is escaped, never obeyed and never lost to a replacement character.
+    const QString shown =
+        QString::fromStdString(tavrel::platform::EscapeControlCharsAndStrayBytes(text));
+    QMessageBox box(QMessageBox::NoIcon, kMessageBoxTitle, shown, QMessageBox::Ok, m_owner);
     box.setObjectName(QStringLiteral("messageBox"));
     box.exec();
 }

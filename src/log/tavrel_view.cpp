@@ -22,10 +22,10 @@ namespace {
 constexpr int kLeftMargin = 1;
 
 // A log line as drawn: control characters in names from texts are shown escaped ("\033"),
-// never acted on.
+// never acted on, and so are the bytes of a name that is not UTF-8 ("\351"), which would
+// otherwise all look alike.
 QString LineText(const std::string& line) {
-    const std::string shown = tavrel::platform::EscapeControlChars(line);
-    return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
+    return QString::fromStdString(tavrel::platform::EscapeControlCharsAndStrayBytes(line));
 }
 }  // namespace
 

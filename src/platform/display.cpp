@@ -44,9 +44,7 @@ std::size_t MultiByteSequenceAt(std::string_view text, std::size_t at) {
     return length;
 }
 
-}  // namespace
-
-std::string EscapeControlChars(std::string_view text) {
+std::string Escape(std::string_view text, bool stray_bytes) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -81,8 +79,9 @@ std::string EscapeControlChars(std::string_view text) {
         const std::size_t length = MultiByteSequenceAt(text, i);
         if (length == 0) {
             // A byte of no character: one of 0x80-0x9F is a C1 control (0x9B starts a control
-            // sequence) for a terminal that reads bytes as they come.
-            if (byte <= kC1Last) {
+            // sequence) for a terminal that reads bytes as they come; a display of characters
+            // has no way to show any of them but this.
+            if (byte <= kC1Last || stray_bytes) {
                 AppendOctal(out, byte);
             } else {
                 out += static_cast<char>(byte);
@@ -99,6 +98,16 @@ std::string EscapeControlChars(std::string_view text) {
         i += length - 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::string EscapeControlChars(std::string_view text) {
+    return Escape(text, false);
+}
+
+std::string EscapeControlCharsAndStrayBytes(std::string_view text) {
+    return Escape(text, true);
 }
 
 }  // namespace tavrel::platform

@@ -24,4 +24,12 @@ namespace tavrel::platform {
 // folders in a begin line), so only a local file's name can show one doubled.
 std::string EscapeControlChars(std::string_view text);
 
+// `text` as EscapeControlChars shows it, with every other byte that is no part of a well-formed
+// UTF-8 character in octal as well ("\351" for a Latin-1 e acute, "\377" for 0xFF). The result
+// is always well-formed UTF-8: this is the form for a display that shows characters, not bytes
+// (the window), where such a byte could only become a replacement character and names that
+// differ in it would look alike. A terminal is given the bytes themselves (EscapeControlChars),
+// which it shows in whatever encoding it reads.
+std::string EscapeControlCharsAndStrayBytes(std::string_view text);
+
 }  // namespace tavrel::platform

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,10 +25,13 @@ struct OrderDialogDriver {
           moveLeft(d.findChild<QPushButton*>("moveLeftButton")),
           allInOrder(d.findChild<QPushButton*>("allInOrderButton")) {}
 
+    // The item that carries `name` (its text is only the name as shown).
     static QListWidgetItem* Find(QListWidget* list, const std::string& name) {
-        const auto found =
-            list->findItems(QFile::decodeName(QByteArray::fromStdString(name)), Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.first();
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->data(Qt::UserRole).toByteArray().toStdString() == name)
+                return list->item(row);
+        }
+        return nullptr;
     }
     static QPoint Spot(QListWidget* list, QListWidgetItem* item) {
         const QRect rect = list->visualItemRect(item);
@@ -225,6 +227,24 @@ TEST(PartOrderDialog, Texts) {
     OrderDialogDriver ui(dialog);
     ui.Do(">> part2.uue");
     GrabIfAsked(dialog, "part_order_dialog");
+}
+
+// Parts whose names are not UTF-8 are listed with those bytes escaped, so two names that differ
+// only in them are told apart, and come back with their bytes.
+TEST(PartOrderDialog, NamesThatAreNotUtf8AreShownEscapedAndReturnedWhole) {
+    CPartOrderDialog dialog({"caf\xe9 2.uue", "caf\xe9 1.uue", "caf\xe8 1.uue"});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* left = dialog.findChild<QListWidget*>("unorderedList");
+    ASSERT_NE(left, nullptr);
+    QStringList shown;
+    for (int row = 0; row < left->count(); ++row) shown << left->item(row)->text();
+    EXPECT_EQ(shown, (QStringList{"caf\\350 1.uue", "caf\\351 1.uue", "caf\\351 2.uue"}));
+    GrabIfAsked(dialog, "part_order_dialog_not_utf8");
+    auto* all = dialog.findChild<QPushButton*>("allInOrderButton");
+    QTest::mouseClick(all, Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    EXPECT_EQ(dialog.Ordered(), (Names{"caf\xe8 1.uue", "caf\xe9 1.uue", "caf\xe9 2.uue"}));
 }
 
 // Enter means OK wherever the focus is among the move buttons: pressing ">>" until it disables

@@ -101,4 +101,16 @@ TEST(ReplaceDialog, NamesTheFileItsFolderAndTheNumberedName) {
               "folder.");
 }
 
+// A name or folder that is not UTF-8 is shown with those bytes escaped, as the log shows it:
+// each byte stays told apart instead of becoming one replacement character.
+TEST(ReplaceDialog, ANameThatIsNotUtf8IsShownWithItsBytesEscaped) {
+    CReplaceDialog dialog("/home/anna/d\xff/caf\xe9.txt");
+    ReplaceDialogDriver drive(dialog);
+    EXPECT_EQ(drive.Label("questionLabel"),
+              "A file named \u201ccaf\\351.txt\u201d is already in /home/anna/d\\377.");
+    EXPECT_TRUE(drive.Label("choicesLabel").contains("\u201ccaf\\351 (1).txt\u201d"))
+        << drive.Label("choicesLabel").toStdString();
+    GrabIfAsked(dialog, "replace_dialog_not_utf8");
+}
+
 }  // namespace
