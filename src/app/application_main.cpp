@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/tavrel_app.h"
@@ -91,15 +93,17 @@ int RunTavrel(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
-    // Qt's own options (-platform, -style, ...) are gone from the arguments by now; an
-    // unknown option is reported and ends the program before a window opens.
+    // Qt's own options (-platform, -style, ...) are gone from the arguments by now, from
+    // argv as from their text; an unknown option is reported and ends the program before a
+    // window opens.
     if (!parser.parse(QCoreApplication::arguments())) {
         ReportUsageError(parser.errorText());
         return 1;
     }
     parser.process(application);
     QString error;
-    const std::optional<StartRequest> request = ReadStartRequest(parser, error);
+    const std::optional<StartRequest> request =
+        ReadStartRequest(parser, std::vector<std::string>(argv, argv + argc), error);
     if (!request) {
         std::fprintf(stderr, "tavrel: %s\n", qPrintable(error));
         return 1;

@@ -1,11 +1,31 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 namespace {
 const QString kDecodeOption = QStringLiteral("decode");
 const QString kEncodeOption = QStringLiteral("encode");
 const QString kDecodeMultipartOption = QStringLiteral("decode-multipart");
+
+// The bytes of each of the parser's positional arguments. These keep the order of the command
+// line, so each is the next argument whose text is the positional one's: an option that comes
+// between has a text of its own (an ASCII one, or the parser would have refused it), and where
+// two arguments have one text, only their bytes differ (U+FFFD for each byte of no character).
+std::vector<std::string> PositionalBytes(const QStringList& positional,
+                                         const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    std::size_t next = 1;  // after the program's name
+    for (const QString& text : positional) {
+        while (next < arguments.size() &&
+               QFile::decodeName(QByteArray::fromStdString(arguments[next])) != text)
+            ++next;
+        // An argument the parser made up has no bytes but those of its text.
+        files.push_back(next < arguments.size() ? arguments[next++]
+                                                : QFile::encodeName(text).toStdString());
+    }
+    return files;
+}
 }  // namespace
 
 void AddStartOptions(QCommandLineParser& parser) {
@@ -29,7 +49,9 @@ void AddStartOptions(QCommandLineParser& parser) {
         QStringLiteral("[FILE...]"));
 }
 
-std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, QString& error) {
+std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser,
+                                             const std::vector<std::string>& arguments,
+                                             QString& error) {
     struct Choice {
         const QString& option;
         StartRequest::Command command;
@@ -51,6 +73,6 @@ std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, Q
         chosen = &choice.option;
         request.command = choice.command;
     }
-    request.files = parser.positionalArguments();
+    request.files = PositionalBytes(parser.positionalArguments(), arguments);
     return request;
 }

@@ -11,8 +11,9 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -20,13 +21,18 @@ struct StartRequest {
     enum class Command { kOpen, kDecode, kEncode, kDecodeMultipart };
     Command command = Command::kOpen;
     // kOpen: the first, if any, is opened as the document. The others: every file, in the
-    // order given.
-    QStringList files;
+    // order given. Each as the system's bytes, exactly as given on the command line.
+    std::vector<std::string> files;
 };
 
 // Adds --decode, --encode, --decode-multipart and the FILE arguments to `parser`.
 void AddStartOptions(QCommandLineParser& parser);
 
 // What a parsed command line asks for; nothing, and `error` set, when it asks for more than
-// one of --decode, --encode and --decode-multipart.
-std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser, QString& error);
+// one of --decode, --encode and --decode-multipart. `arguments` is the command line as the
+// program was given it (the program's name first, Qt's own options taken out), of which
+// `parser` parsed the text: the files are taken from it byte for byte, since a name that is
+// not UTF-8 has no text that gives its bytes back.
+std::optional<StartRequest> ReadStartRequest(const QCommandLineParser& parser,
+                                             const std::vector<std::string>& arguments,
+                                             QString& error);

@@ -1,9 +1,9 @@
 #include "app/tavrel_app.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "app/about_box.h"
 #include "app/app_icon.h"
@@ -14,6 +14,19 @@
 #include "platform/file.h"
 #include "runs/texts.h"
 #include "settings/settings_store.h"
+
+namespace {
+// `path` from the current folder when it is relative, without "." and ".." steps and without a
+// trailing slash, as a chooser gives a file; the bytes of every name kept as they are.
+std::string FullPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return path;  // no current folder to start from: the name as given
+    std::string full = absolute.lexically_normal().native();
+    if (full.size() > 1 && full.back() == '/') full.pop_back();
+    return full;
+}
+}  // namespace
 
 CTavrelApp::CTavrelApp(UserDialogs* dialogs) {
     if (!dialogs) {
@@ -30,7 +43,7 @@ CTavrelApp::~CTavrelApp() {
     m_frame.reset();
 }
 
-bool CTavrelApp::InitInstance(const QStringList& arguments) {
+bool CTavrelApp::InitInstance(const std::vector<std::string>& arguments) {
     QApplication::setWindowIcon(AppIcon());
 
     m_view = new CTavrelView(m_doc);
@@ -52,8 +65,8 @@ bool CTavrelApp::InitInstance(const QStringList& arguments) {
     m_commands = std::make_unique<FileCommands>(m_doc, *m_dialogs, m_view);
 
     // The first argument that is not an option of Qt's names the document to open.
-    if (!arguments.isEmpty()) {
-        if (!OpenDocumentFile(QFile::encodeName(arguments.front()).toStdString())) {
+    if (!arguments.empty()) {
+        if (!OpenDocumentFile(arguments.front())) {
             m_commands.reset();
             m_frame.reset();
             m_view = nullptr;
@@ -71,8 +84,7 @@ bool CTavrelApp::Start(const StartRequest& request) {
     if (!InitInstance({})) return false;
     // As a chooser gives them: full paths, in the order named.
     std::vector<std::string> paths;
-    for (const QString& file : request.files)
-        paths.push_back(QFile::encodeName(QFileInfo(file).absoluteFilePath()).toStdString());
+    for (const std::string& file : request.files) paths.push_back(FullPath(file));
     if (paths.empty()) return true;
     // The command runs from the event loop, so the window is drawn before its first panel or
     // dialog.

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <QObject>
-#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "log/tavrel_doc.h"
@@ -24,8 +25,9 @@ class CTavrelApp : public QObject {
 
     // Builds and shows the window. With no argument the new-document step runs (with the
     // default folders from the settings); with a file argument that file is opened as the document
-    // instead, which reads nothing from it. False when start-up fails; no window is left then.
-    bool InitInstance(const QStringList& arguments);
+    // instead, which reads nothing from it (the system's bytes of its name). False when
+    // start-up fails; no window is left then.
+    bool InitInstance(const std::vector<std::string>& arguments);
 
     // Starts as the command line asks: InitInstance with a document file, or a plain start
     // followed, once the window is up, by Decode or Encode on the files named, or by Decode

@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -24,9 +25,9 @@ using gui_support::WriteFile;
 using Command = StartRequest::Command;
 
 struct ParseRow {
-    QStringList arguments;           // after the program's name
-    std::optional<Command> command;  // nothing: refused
-    QStringList files;
+    std::vector<std::string> arguments;  // after the program's name, as the system's bytes
+    std::optional<Command> command;      // nothing: refused
+    std::vector<std::string> files;
     std::string refusal = {};  // the two options the refusal names
 };
 
@@ -45,6 +46,15 @@ TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
         {{"--decode"}, Command::kDecode, {}},
         {{"--", "--decode"}, Command::kOpen, {"--decode"}},
         {{"--decode", "--", "--encode"}, Command::kDecode, {"--encode"}},
+        // Names that are not UTF-8 come back with their bytes, though their texts, all the
+        // parser has, lost them: two such names share one text, and an option may lie between.
+        {{"--encode", "bad\xff\xfename.bin", "caf\xe9.txt"},
+         Command::kEncode,
+         {"bad\xff\xfename.bin", "caf\xe9.txt"}},
+        {{"a\xfe", "--decode", "a\xff", "--", "a\xe9"},
+         Command::kDecode,
+         {"a\xfe", "a\xff", "a\xe9"}},
+        {{"\xe9", "--", "--decode", "\xff"}, Command::kOpen, {"\xe9", "--decode", "\xff"}},
         {{"--decode", "--encode", "x"}, std::nullopt, {}, "--decode and --encode"},
         {{"--encode", "--decode-multipart", "x"},
          std::nullopt,
@@ -56,13 +66,21 @@ TEST(CommandLine, OptionsAndFilesGiveTheStartRequest) {
          "--decode and --decode-multipart"},
     };
     for (const ParseRow& row : rows) {
-        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        // The parser is given the arguments' texts, as the application has them.
+        std::vector<std::string> arguments = {"tavrel"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        QStringList texts;
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            texts << QFile::decodeName(QByteArray::fromStdString(argument));
+            shown += argument + " ";
+        }
+        SCOPED_TRACE(shown);
         QCommandLineParser parser;
         AddStartOptions(parser);
-        ASSERT_TRUE(parser.parse(QStringList{"tavrel"} + row.arguments))
-            << parser.errorText().toStdString();
+        ASSERT_TRUE(parser.parse(texts)) << parser.errorText().toStdString();
         QString error;
-        const std::optional<StartRequest> request = ReadStartRequest(parser, error);
+        const std::optional<StartRequest> request = ReadStartRequest(parser, arguments, error);
         ASSERT_EQ(request.has_value(), row.command.has_value());
         if (!request) {
             EXPECT_EQ(error.toStdString(), row.refusal + " can't be given together");
@@ -105,7 +123,7 @@ TEST_F(StartCommand, DecodeRunsOnTheFilesOnceTheWindowIsUpAsIfChosen) {
     // A relative name is taken from the current folder and shown whole, as a chooser gives it.
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
-    const bool started = app.Start({Command::kDecode, {"b.uue", QString::fromStdString(a)}});
+    const bool started = app.Start({Command::kDecode, {"b.uue", a}});
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
     EXPECT_TRUE(app.Frame()->isVisible());
@@ -124,9 +142,7 @@ TEST_F(StartCommand, DecodeRunsOnTheFilesOnceTheWindowIsUpAsIfChosen) {
 
 TEST_F(StartCommand, EncodeReportsAFileThatCannotBeOpenedAndDoesTheOthers) {
     WriteFile(folder / "photo.jpg", "jpeg bytes");
-    ASSERT_TRUE(app.Start({Command::kEncode,
-                           {QString::fromStdString(folder / "gone.jpg"),
-                            QString::fromStdString(folder / "photo.jpg")}}));
+    ASSERT_TRUE(app.Start({Command::kEncode, {folder / "gone.jpg", folder / "photo.jpg"}}));
     ASSERT_TRUE(LogHas(3));
     EXPECT_EQ(Log(), (std::vector<std::string>{"File could not be opened " + (folder / "gone.jpg") +
                                                    ": No such file or directory",
@@ -136,6 +152,32 @@ TEST_F(StartCommand, EncodeReportsAFileThatCannotBeOpenedAndDoesTheOthers) {
               std::vector<std::string>{"File could not be opened " + (folder / "gone.jpg") +
                                        ": No such file or directory"});
     EXPECT_TRUE(app.Frame()->isVisible());  // the window stays
+}
+
+// Files named by bytes that are not UTF-8 are opened by those bytes: a text whose begin line
+// names a Latin-1 file is decoded, and the file it made is then encoded from its relative name.
+TEST_F(StartCommand, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
+    const std::string text = folder / "old\xff\xfe.uue";
+    WriteFile(text, "begin 644 caf\xe9.txt\n#86)C\n`\nend\n");
+    ASSERT_TRUE(app.Start({Command::kDecode, {text}}));
+    ASSERT_TRUE(LogHas(2));
+    EXPECT_EQ(ReadFile(folder / "caf\xe9.txt"), "abc");
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    CTavrelApp second(&dialogs);
+    const bool started = second.Start({Command::kEncode, {"caf\xe9.txt"}});
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(gui_support::Eventually([&] { return second.Doc().Lines().size() >= 2; }));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + text, "Created file :caf\xe9.txt"}));
+    EXPECT_EQ(std::vector<std::string>(second.Doc().Lines().begin(), second.Doc().Lines().end()),
+              (std::vector<std::string>{"Encoding " + (folder / "caf\xe9.txt"),
+                                        "Created file : caf\xe9.uue"}));
+    const std::string encoded = ReadFile(folder / "caf\xe9.uue");
+    EXPECT_EQ(encoded.rfind("begin ", 0), 0u) << encoded;
+    EXPECT_NE(encoded.find(" caf\xe9.txt\n#86)C\n`\nend\n"), std::string::npos) << encoded;
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 
 TEST_F(StartCommand, WithoutFilesTheStartIsPlainAndABareFileIsTheDocument) {
@@ -148,7 +190,7 @@ TEST_F(StartCommand, WithoutFilesTheStartIsPlainAndABareFileIsTheDocument) {
     // The described start with a file: opened, nothing read, the folders not read yet.
     const std::string text = Text("c.uue", "gamma");
     CTavrelApp other(&dialogs);
-    ASSERT_TRUE(other.Start({Command::kOpen, {QString::fromStdString(text)}}));
+    ASSERT_TRUE(other.Start({Command::kOpen, {text}}));
     QApplication::processEvents();
     EXPECT_EQ(other.Doc().LineCount(), 0);
     EXPECT_EQ(other.Doc().m_decodeDir, "");
@@ -174,8 +216,7 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
     const bool started =
-        app.Start({Command::kDecodeMultipart,
-                   {"photo03.uue", QString::fromStdString(parts[0]), "photo02.uue"}});
+        app.Start({Command::kDecodeMultipart, {"photo03.uue", parts[0], "photo02.uue"}});
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
     EXPECT_TRUE(dialogs.orderShown.empty());  // nothing before the window is up
@@ -195,10 +236,8 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
     std::filesystem::rename(parts[1], other / "photo02.uue");
     std::filesystem::remove(folder / "photo.jpg");
     CTavrelApp second(&dialogs);
-    ASSERT_TRUE(second.Start(
-        {Command::kDecodeMultipart,
-         {QString::fromStdString(parts[2]), QString::fromStdString(other / "photo02.uue"),
-          QString::fromStdString(parts[0])}}));
+    ASSERT_TRUE(
+        second.Start({Command::kDecodeMultipart, {parts[2], other / "photo02.uue", parts[0]}}));
     ASSERT_TRUE(gui_support::Eventually([&] { return second.Doc().Lines().size() >= 4; }));
     ASSERT_EQ(dialogs.orderShown.size(), 2u);
     EXPECT_EQ(dialogs.orderShown[1],
@@ -209,8 +248,7 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
 TEST_F(StartCommand, DecodeMultipartCancelledInTheOrderDialogDoesNothing) {
     WriteFile(scratch / "photo.jpg", gui_support::SampleBytes(2000));
     const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.Path(), 1);
-    ASSERT_TRUE(app.Start({Command::kDecodeMultipart,
-                           {QString::fromStdString(parts[0]), QString::fromStdString(parts[1])}}));
+    ASSERT_TRUE(app.Start({Command::kDecodeMultipart, {parts[0], parts[1]}}));
     ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.orderShown.empty(); }));
     QApplication::processEvents();
     EXPECT_TRUE(Log().empty());

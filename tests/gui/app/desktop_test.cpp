@@ -1,9 +1,13 @@
 // The real tavrel on a real X server, driven from the keyboard through its menus, Qt's own
 // file chooser and its dialogs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -233,6 +237,54 @@ TEST(CommandLineErrors, QuoteTheArgumentsEscaped) {
         EXPECT_FALSE(err.contains('\x1b')) << err.toStdString();
         EXPECT_FALSE(err.contains('\x07')) << err.toStdString();
     }
+}
+
+// The real program given names that are not UTF-8 on its command line, as a shell passes them
+// (bytes, where QProcess would pass text): it encodes the file and decodes the text by those
+// bytes.
+TEST(CommandLineBytes, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
+    gui_support::TempFolder files;
+    gui_support::TempFolder config;
+    WriteFile(files / "bad\xff\xfename.bin", "some bytes");
+    WriteFile(files / "old\xe9.uue", "begin 644 caf\xe9.txt\n#86)C\n`\nend\n");
+    struct Row {
+        std::string option, input, output, whole;  // the output is done once it ends so
+    };
+    const Row rows[] = {
+        {"--encode", files / "bad\xff\xfename.bin", files / "bad\xff\xfename.uue", "\nend\n"},
+        {"--decode", files / "old\xe9.uue", files / "caf\xe9.txt", "abc"},
+    };
+    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
+                                            "XDG_CONFIG_HOME=" + config.Path()};
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)
+            environment.push_back(*variable);
+    }
+    std::vector<char*> env_pointers;
+    for (std::string& variable : environment) env_pointers.push_back(variable.data());
+    env_pointers.push_back(nullptr);
+    for (Row row : rows) {
+        SCOPED_TRACE(row.option);
+        std::string program = TAVREL_GUI_PATH;
+        char* args[] = {program.data(), row.option.data(), row.input.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(
+            0, ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, env_pointers.data()));
+        const auto whole = [&] {
+            const std::string bytes =
+                gui_support::Exists(row.output) ? ReadFile(row.output) : std::string();
+            return bytes.size() >= row.whole.size() &&
+                   bytes.compare(bytes.size() - row.whole.size(), row.whole.size(), row.whole) == 0;
+        };
+        const bool done = PollUntil(whole);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(done) << "nothing was made of the file named on the command line";
+    }
+    const std::string encoded = ReadFile(files / "bad\xff\xfename.uue");
+    EXPECT_NE(encoded.find(" bad\xff\xfename.bin\n"), std::string::npos) << encoded;
 }
 
 TEST_F(Desktop, SetupHasAnEmptyTitleBar) {

@@ -33,7 +33,7 @@ TEST_F(Startup, AFileArgumentIsOpenedAndTheFoldersWaitForFileNew) {
     const std::string document = folder / "old.log";
     gui_support::WriteFile(document, "begin 644 x\nM86)C\n`\nend\n");
     CTavrelApp app(&dialogs);
-    ASSERT_TRUE(app.InitInstance({QString::fromStdString(document)}));
+    ASSERT_TRUE(app.InitInstance({document}));
     EXPECT_TRUE(app.Frame()->isVisible());
     EXPECT_EQ(app.Frame()->windowTitle(), "Tavrel");
     EXPECT_EQ(app.Doc().m_encodeDir, "");
@@ -49,7 +49,7 @@ TEST_F(Startup, AFileArgumentIsOpenedAndTheFoldersWaitForFileNew) {
 
 TEST_F(Startup, AFileArgumentThatCannotBeOpenedEndsTheStartWithAMessage) {
     CTavrelApp app(&dialogs);
-    EXPECT_FALSE(app.InitInstance({QString::fromStdString(folder / "absent.log")}));
+    EXPECT_FALSE(app.InitInstance({folder / "absent.log"}));
     EXPECT_EQ(app.Frame(), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0], "File could not be opened " + (folder / "absent.log") +
