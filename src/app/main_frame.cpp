@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,12 +61,24 @@ QKeySequence Keys(QKeyCombination combination) {
     return QKeySequence(combination);
 }
 
+// The system's bytes of a local file's URL. The URL carries them percent-encoded, and they
+// are taken from there: the URL's text (toLocalFile) would turn every byte of no UTF-8
+// character into a replacement character, and the name into one that names nothing. A host
+// is kept in front, as the text would have it ("//host/path").
+std::string LocalPath(const QUrl& url) {
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString host = url.host();
+    if (!host.isEmpty())
+        path = "//" + host.toUtf8() + (path.startsWith('/') || path.isEmpty() ? "" : "/") + path;
+    return path.toStdString();
+}
+
 // The local files among what is dragged, in its order, as the system's bytes.
 std::vector<std::string> LocalFiles(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile()) paths.push_back(LocalPath(url));
     }
     return paths;
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/display.h"
+#include "platform/paths.h"
 
 namespace {
 // Lines are drawn this far from the left edge of the log.
@@ -144,10 +145,15 @@ void CTavrelView::CopyLog() {
 }
 
 void CTavrelView::OpenContainingFolder(const std::string& created_file) {
-    // The path as the system knows it, control characters and all.
-    const QFileInfo file(QFile::decodeName(
-        QByteArray(created_file.data(), static_cast<qsizetype>(created_file.size()))));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    // The folder as the system knows it, control characters and all.
+    const QByteArray folder = QByteArray::fromStdString(tavrel::platform::FolderOf(created_file));
+    const QString name = QFile::decodeName(folder);
+    // A folder whose name is not UTF-8 has no name as text: its URL carries its bytes
+    // percent-encoded, which is how the desktop's file managers pass such names on.
+    const QUrl url = QFile::encodeName(name) == folder
+                         ? QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath())
+                         : QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"));
+    QDesktopServices::openUrl(url);
 }
 
 void CTavrelView::contextMenuEvent(QContextMenuEvent* event) {

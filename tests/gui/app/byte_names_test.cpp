@@ -4,10 +4,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrl>
+#include <filesystem>
 
 #include "../widgets/widget_grab.h"
 #include "app_fixture.h"
@@ -21,6 +27,18 @@ using gui_support::WriteFile;
 // A begin line naming "caf\xE9.txt" (as a Latin-1 system wrote it), whose section holds "abc".
 const std::string kLatin1Name = "caf\xe9.txt";
 const std::string kLatin1Text = "begin 644 caf\xe9.txt\n#86)C\n`\nend\n";
+
+// Takes the URLs the desktop is asked to open, in place of the file manager.
+class FolderCatcher : public QObject {
+    Q_OBJECT
+  public:
+    FolderCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~FolderCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+  public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
 
 class ByteNames : public AppTest {
   protected:
@@ -47,7 +65,46 @@ class ByteNames : public AppTest {
         PickInLogMenu(0, "copyLogAction");
         return QApplication::clipboard()->text();
     }
+    // Drops `paths` on the window as a file manager does: a URI list with each byte of a name
+    // that is not plain ASCII percent-encoded. Whether the window took the drop.
+    bool Drop(const std::vector<std::string>& paths) {
+        QByteArray list;
+        for (const std::string& path : paths)
+            list += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), list);
+        const QPoint inside = Frame().rect().center();
+        QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &enter);
+        QDropEvent drop(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    }
+    bool LogHas(std::size_t lines) {
+        return gui_support::Eventually([&] { return Log().size() >= lines; });
+    }
 };
+
+// A folder whose name is not UTF-8 is handed to the desktop by its bytes, percent-encoded in
+// its URL, as file managers pass such names.
+TEST_F(ByteNames, OpenContainingFolderGivesAFolderThatIsNotUtf8ByItsBytes) {
+    const std::string odd = folder / "mail\xff";
+    std::filesystem::create_directory(odd);
+    WriteFile(odd + "/old.uue", kLatin1Text);
+    dialogs.choices.push_back({odd + "/old.uue"});
+    Pick("decodeAction");
+    ASSERT_EQ(Log().size(), 2u);
+    FolderCatcher desktop;
+    PickInLogMenu(1, "openFolderAction");
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].toEncoded().toStdString(),
+              "file://" +
+                  QByteArray::fromStdString(folder.Path()).toPercentEncoding("/").toStdString() +
+                  "/mail%FF");
+    EXPECT_EQ(QByteArray::fromPercentEncoding(desktop.opened[0].path(QUrl::FullyEncoded).toLatin1())
+                  .toStdString(),
+              odd);
+}
 
 TEST_F(ByteNames, ALatin1NameFromABeginLineIsCreatedByItsBytesAndShownEscaped) {
     WriteFile(folder / "old.uue", kLatin1Text);
@@ -59,6 +116,34 @@ TEST_F(ByteNames, ALatin1NameFromABeginLineIsCreatedByItsBytesAndShownEscaped) {
                                                "Created file :" + kLatin1Name}));
     EXPECT_EQ(CopiedLog(), QString::fromStdString("Decoding " + (folder / "old.uue") +
                                                   "\nCreated file :caf\\351.txt\n"));
+}
+
+// Dropped files are opened by the bytes their URLs carry: a text is decoded into a Latin-1
+// name, a file named by bytes of no character is encoded, and the Latin-1 file is then taken
+// in a drop of its own.
+TEST_F(ByteNames, DroppedFilesAreOpenedByTheBytesOfTheirUrls) {
+    WriteFile(folder / "old.uue", kLatin1Text);
+    const std::string odd = folder / "bad\xff\xfename.bin";
+    WriteFile(odd, "some bytes");
+    ASSERT_TRUE(Drop({folder / "old.uue", odd}));
+    ASSERT_TRUE(LogHas(4)) << Log().size();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding " + (folder / "old.uue"),
+                                               "Created file :" + kLatin1Name, "Encoding " + odd,
+                                               "Created file : bad\xff\xfename.uue"}));
+    EXPECT_EQ(ReadFile(folder / kLatin1Name), "abc");
+
+    ASSERT_TRUE(Drop({folder / kLatin1Name}));
+    ASSERT_TRUE(LogHas(6)) << Log().size();
+    EXPECT_EQ(Log()[4], "Encoding " + (folder / kLatin1Name));
+    EXPECT_EQ(Log()[5], "Created file : caf\xe9.uue");
+    EXPECT_NE(ReadFile(folder / "caf\xe9.uue").find(" caf\xe9.txt\n#86)C\n"), std::string::npos);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    EXPECT_EQ(
+        CopiedLog().split('\n').mid(2, 4),
+        (QStringList{QString::fromStdString("Encoding " + folder.Path()) + "/bad\\377\\376name.bin",
+                     "Created file : bad\\377\\376name.uue",
+                     QString::fromStdString("Encoding " + folder.Path()) + "/caf\\351.txt",
+                     "Created file : caf\\351.uue"}));
 }
 
 TEST(ByteNamesBox, AMessageShowsANameThatIsNotUtf8Escaped) {
@@ -79,3 +164,5 @@ TEST(ByteNamesBox, AMessageShowsANameThatIsNotUtf8Escaped) {
 }
 
 }  // namespace
+
+#include "byte_names_test.moc"
