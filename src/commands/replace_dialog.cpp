@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "ui_replace_dialog.h"
 
