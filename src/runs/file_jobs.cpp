@@ -87,6 +87,18 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     return true;
 }
 
+bool FileJobs::BeginFile(const std::string& path, const std::string& caption,
+                         platform::File& input) {
+    if (!OpenInput(path, input)) return false;
+    if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
+        m_host.ShowError(*refused);
+        return false;
+    }
+    m_log.AddLogLine(caption + path);
+    m_ledger.BeginInput(path, input.Identity());
+    return true;
+}
+
 void FileJobs::BeginGroup(const std::vector<std::string>& inputs) {
     m_ledger = OutputLedger();
     m_replaceForAll.reset();
@@ -210,17 +222,10 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (m_host.StopRequested()) break;
         platform::File input;
-        if (!OpenInput(path, input)) {
+        if (!BeginFile(path, texts::kDecoding, input)) {
             complete = false;
             continue;
         }
-        if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
-            m_host.ShowError(*refused);
-            complete = false;
-            continue;
-        }
-        m_log.AddLogLine(texts::kDecoding + path);
-        m_ledger.BeginInput(path, input.Identity());
         complete &=
             Decode(input, input.Size(), path, OutputFolderFor(path), ProtectedFor(input), options);
     }
@@ -257,17 +262,10 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
             continue;
         }
         platform::File input;
-        if (!OpenInput(path, input)) {
+        if (!BeginFile(path, texts::kEncoding, input)) {
             complete = false;
             continue;
         }
-        if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
-            m_host.ShowError(*refused);
-            complete = false;
-            continue;
-        }
-        m_log.AddLogLine(texts::kEncoding + path);
-        m_ledger.BeginInput(path, input.Identity());
         std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
         EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
                       OutputFolderFor(path), ProtectedFor(input), options);

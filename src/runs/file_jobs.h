@@ -92,6 +92,9 @@ class FileJobs final : private ReplaceQuestion {
   private:
     // Opens an input and checks that its outputs have somewhere to go. Reports a failure.
     bool OpenInput(const std::string& path, platform::File& file);
+    // Opens an input of Decode or Encode, refuses it when it is also the user's output, and
+    // starts it in the log (`caption` before its name) and the ledger. Reports a failure.
+    bool BeginFile(const std::string& path, const std::string& caption, platform::File& input);
     // The options of this command's runs: the ledger, which learns the command's `inputs`, and
     // the user's output when named. False (reported) when that output can't be opened.
     bool StartCommand(RunOptions& options, const std::vector<std::string>& inputs);
