@@ -45,10 +45,7 @@ bool HasFolderOfItsOwn(const std::string& path) {
 
 // The refusal of an input beside which no output can go.
 RunError NoFolderOfItsOwn(const std::string& path) {
-    return RunError{FileAction::kOpen,
-                    platform::FileError{path, 0,
-                                        "has no folder of its own to write beside; name an output "
-                                        "folder or an output"}};
+    return RunError{FileAction::kOpen, platform::FileError{path, 0, texts::kNoFolderOfItsOwn}};
 }
 
 // The file an input names (following a symbolic link, as opening it does); nothing when there
@@ -156,9 +153,7 @@ std::optional<RunError> FileJobs::InputIsTarget(
     if (!target || std::find(input.begin(), input.end(), *target) == input.end())
         return std::nullopt;
     return RunError{FileAction::kOpen,
-                    platform::FileError{path, 0,
-                                        "it is also the output (" + m_target->Shown() +
-                                            "), which would be written while it is read"}};
+                    platform::FileError{path, 0, AlsoTheOutputReason(m_target->Shown())}};
 }
 
 std::string FileJobs::OutputFolderFor(const std::string& input) const {
@@ -181,18 +176,15 @@ bool FileJobs::Report(const RunResult& result, const std::string& input,
     for (const Shortfall& shortfall : result.shortfalls) m_host.ShowShortfall(shortfall);
     for (const Shortfall& finding : findings) m_host.ShowShortfall(finding);
     if (result.sections_left) {
-        m_host.ShowShortfall({Shortfall::Kind::kIncomplete, input,
-                              "holds further sections, which were not decoded; only the first "
-                              "goes to " +
-                                  (m_target ? m_target->Shown() : std::string())});
+        m_host.ShowShortfall(
+            {Shortfall::Kind::kIncomplete, input,
+             FurtherSectionsLeftReason(m_target ? m_target->Shown() : std::string())});
     }
     if (result.cancelled && result.shortfalls.empty()) {
-        m_host.ShowShortfall(
-            {Shortfall::Kind::kIncomplete, input, "was cancelled before it was done"});
+        m_host.ShowShortfall({Shortfall::Kind::kIncomplete, input, texts::kCancelledBeforeDone});
     }
     if (result.not_uuencoded && !result.cancelled) {
-        m_host.ShowShortfall({Shortfall::Kind::kNothingToDecode, input,
-                              "is not in uuencode format; nothing was decoded"});
+        m_host.ShowShortfall({Shortfall::Kind::kNothingToDecode, input, texts::kNothingDecoded});
     }
     if (result.error) m_host.ShowError(*result.error);
     return result.Complete();
@@ -243,21 +235,15 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         if (name.find_first_of("\n\r") != std::string::npos) {
             // The name goes into the begin line, where a line break would end it and start a
             // line of the name's choosing.
-            m_host.ShowError(RunError{
-                FileAction::kOpen,
-                platform::FileError{path, 0,
-                                    "its name holds a line break, which no begin line can carry"}});
+            m_host.ShowError(RunError{FileAction::kOpen,
+                                      platform::FileError{path, 0, texts::kNameHoldsLineBreak}});
             complete = false;
             continue;
         }
         if (const char* reason = NameNotKeptReason(name)) {
             // A decode would give the file another name; a name is never changed silently.
-            m_host.ShowError(RunError{
-                FileAction::kOpen,
-                platform::FileError{
-                    path, 0,
-                    std::string("its name can't be stated in a begin line as it stands: ") +
-                        reason}});
+            m_host.ShowError(RunError{FileAction::kOpen,
+                                      platform::FileError{path, 0, NameNotStatedReason(reason)}});
             complete = false;
             continue;
         }

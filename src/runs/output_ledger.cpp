@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runs/texts.h"
+
 namespace tavrel {
 
 void OutputLedger::AddInput(std::string path, platform::FileIdentity identity) {
@@ -37,17 +39,14 @@ std::optional<platform::FileError> OutputLedger::Check(const std::string& path) 
     if (identity != m_inputIdentity) {
         for (const Input& input : m_inputs) {
             if (input.identity != *identity) continue;
-            const std::string which = input.path == path ? "an input" : "the input " + input.path;
-            return platform::FileError{path, 0,
-                                       "is " + which + " of this command; the output of " +
-                                           m_input + " was not written over it"};
+            return platform::FileError{
+                path, 0,
+                OutputOverInputReason(input.path == path ? std::string() : input.path, m_input)};
         }
     }
     for (const Output& made : m_made) {
         if (made.identity == *identity && made.input != m_input) {
-            return platform::FileError{
-                path, 0,
-                "was created from " + made.input + " by this command; it was left as it is"};
+            return platform::FileError{path, 0, MadeByThisCommandReason(made.input)};
         }
     }
     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "runs/texts.h"
+
 namespace tavrel {
 
 bool NamesStandardOutput(const std::string& typed) {
@@ -13,7 +15,7 @@ platform::Result<OutputTarget> OutputTarget::Open(const std::string& typed) {
     target.m_typed = typed;
     target.m_shown = typed;
     if (NamesStandardOutput(typed)) {
-        target.m_shown = "standard output";
+        target.m_shown = texts::kStandardOutput;
         target.m_direct = platform::File::FromDescriptor(STDOUT_FILENO, target.m_shown, false);
         return target;
     }

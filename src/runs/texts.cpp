@@ -50,6 +50,28 @@ std::string SameFileAsReason(const std::string& earlier_path) {
     return "is the same file as " + earlier_path + "; each part is read once";
 }
 
+std::string AlsoTheOutputReason(const std::string& shown) {
+    return "it is also the output (" + shown + "), which would be written while it is read";
+}
+
+std::string FurtherSectionsLeftReason(const std::string& shown) {
+    return "holds further sections, which were not decoded; only the first goes to " + shown;
+}
+
+std::string NameNotStatedReason(const std::string& why) {
+    return "its name can't be stated in a begin line as it stands: " + why;
+}
+
+std::string OutputOverInputReason(const std::string& input_path, const std::string& output_of) {
+    const std::string which = input_path.empty() ? "an input" : "the input " + input_path;
+    return "is " + which + " of this command; the output of " + output_of +
+           " was not written over it";
+}
+
+std::string MadeByThisCommandReason(const std::string& made_from) {
+    return "was created from " + made_from + " by this command; it was left as it is";
+}
+
 std::string JoinCheckWarning(const std::string& part, const std::string& what) {
     return std::string(texts::kWarning) + part + ": " + what + ".";
 }

@@ -69,6 +69,17 @@ inline constexpr const char* kNoFormatLine =
 inline constexpr const char* kBodyAfterEnd =
     "body lines after the end line; the parts may be out of order";
 
+// Why an input is refused, after its name.
+inline constexpr const char* kNoFolderOfItsOwn =
+    "has no folder of its own to write beside; name an output folder or an output";
+inline constexpr const char* kNameHoldsLineBreak =
+    "its name holds a line break, which no begin line can carry";
+// What fell short with an input, after its name.
+inline constexpr const char* kCancelledBeforeDone = "was cancelled before it was done";
+inline constexpr const char* kNothingDecoded = "is not in uuencode format; nothing was decoded";
+// How the output named standard output is shown.
+inline constexpr const char* kStandardOutput = "standard output";
+
 // Why a part size is refused.
 inline constexpr const char* kPartSizeNegative = "The part size can't be negative.";
 inline constexpr const char* kPartSizeNotANumber =
@@ -115,6 +126,18 @@ std::string FurtherSectionWarning(const std::string& name, const std::string& ou
 
 // Why a part of a join is refused when it is the same file as an earlier one.
 std::string SameFileAsReason(const std::string& earlier_path);
+
+// Why an input is refused when it is also the output, shown as `shown`.
+std::string AlsoTheOutputReason(const std::string& shown);
+// Why an input's further sections were left: only the first goes to the output `shown`.
+std::string FurtherSectionsLeftReason(const std::string& shown);
+// Why an input's name can't go into a begin line as it stands (`why`: NameNotKeptReason).
+std::string NameNotStatedReason(const std::string& why);
+// Why an output was not written over a file: it is an input of the command (`input_path`, or
+// empty when it is named as the output is) while `output_of` was encoded or decoded.
+std::string OutputOverInputReason(const std::string& input_path, const std::string& output_of);
+// Why an output was not written over a file that the command made from `made_from`.
+std::string MadeByThisCommandReason(const std::string& made_from);
 
 // "Warning : PART: WHAT." for what a join's checks saw in a part.
 std::string JoinCheckWarning(const std::string& part, const std::string& what);
