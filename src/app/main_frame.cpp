@@ -16,11 +16,15 @@
 #include <QWindow>
 
 #ifdef TAVREL_HAVE_X11
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 #endif
 
 #include "app/frame_status_bar.h"
 #include "app/help_window.h"
+#ifdef TAVREL_HAVE_X11
+#include "app/x11_atoms.h"
+#endif
 
 namespace {
 // Which page of the help an action explains.
@@ -56,6 +60,17 @@ Command MenuItem(const char* name, const char* menu, QString text, QString promp
 Command KeysOnly(const char* name, QList<QKeySequence> keys, std::function<void()> run = {}) {
     return Command{name, nullptr, {}, std::move(keys), {}, {}, {}, std::move(run), false};
 }
+
+#ifdef TAVREL_HAVE_X11
+// Whether `message` is the window manager's request to close a window (WM_DELETE_WINDOW).
+bool IsCloseRequest(const xcb_client_message_event_t& message) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || message.format != 32) return false;
+    static const std::uint32_t protocols = X11AtomNamed(x11->display(), "WM_PROTOCOLS");
+    static const std::uint32_t delete_window = X11AtomNamed(x11->display(), "WM_DELETE_WINDOW");
+    return protocols != 0 && message.type == protocols && message.data.data32[0] == delete_window;
+}
+#endif
 
 QKeySequence Keys(QKeyCombination combination) {
     return QKeySequence(combination);
@@ -243,6 +258,17 @@ bool CMainFrame::nativeEvent(const QByteArray& event_type, void* message, qintpt
                 if (isVisible()) FitIntoPlace();
             });
         }
+        // While a modal window (a run's panel, a box) holds the input, Qt drops the window
+        // manager's request to close this window, with no close event. A command holds the
+        // input through all its runs, so the request is taken here, once this event is
+        // handled. With no command under way it stays dropped, as everywhere: the modal
+        // window is answered first.
+        if (type == XCB_CLIENT_MESSAGE && QApplication::activeModalWidget() &&
+            IsCloseRequest(*static_cast<const xcb_client_message_event_t*>(message))) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_handlers.mayClose) m_handlers.mayClose();
+            });
+        }
     }
 #endif
     return QMainWindow::nativeEvent(event_type, message, result);
@@ -355,6 +381,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_handlers.mayClose && !m_handlers.mayClose()) {
+        event->ignore();
+        return;
+    }
     // The help window belongs to this window and goes with it.
     if (m_help) m_help->close();
     QMainWindow::closeEvent(event);

@@ -21,6 +21,9 @@ struct FrameHandlers {
     std::function<void()> about, fileNew, fileOpen;
     // Local files dropped on the window, in the order dropped.
     std::function<void(const std::vector<std::string>&)> dropFiles;
+    // Asked when the user closes the window: true lets it close now; false keeps it open (the
+    // handler then closes it itself once it may).
+    std::function<bool()> mayClose;
 };
 
 class CMainFrame : public QMainWindow {

@@ -59,10 +59,17 @@ bool CTavrelApp::InitInstance(const std::vector<std::string>& arguments) {
     handlers.dropFiles = [this](const std::vector<std::string>& paths) {
         m_commands->OnDropFiles(paths);
     };
+    handlers.mayClose = [this] { return MayClose(); };
     m_frame = std::make_unique<CMainFrame>(m_view, std::move(handlers));
     if (m_ownDialogs) m_ownDialogs->SetOwner(m_frame.get());
     // The panels' owner is the log view, as the runs' were.
     m_commands = std::make_unique<FileCommands>(m_doc, *m_dialogs, m_view);
+    m_commands->SetWhenDone([this] {
+        if (!m_closeWhenDone) return;
+        m_closeWhenDone = false;
+        // Once the command has returned to the event loop.
+        QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+    });
 
     // The first argument that is not an option of Qt's names the document to open.
     if (!arguments.empty()) {
@@ -104,6 +111,20 @@ bool CTavrelApp::Start(const StartRequest& request) {
         }
     });
     return true;
+}
+
+bool CTavrelApp::MayClose() {
+    if (!m_commands || !m_commands->Busy()) return true;
+    // One question at a time, and none once the command is stopping.
+    if (m_closeWhenDone || m_askingToStop) return false;
+    m_askingToStop = true;
+    const bool stop = m_dialogs->AskStopToClose();
+    m_askingToStop = false;
+    if (stop) {
+        m_closeWhenDone = true;
+        m_commands->StopCommand();
+    }
+    return false;
 }
 
 void CTavrelApp::OnAppAbout() {

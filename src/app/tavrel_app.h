@@ -46,6 +46,9 @@ class CTavrelApp : public QObject {
     void OnFileOpen();
 
   private:
+    // The user closes the window: while a command works, asks whether to stop it, and if so
+    // stops it and closes the window once it has stopped. True when the window may close now.
+    bool MayClose();
     // Opens `path` as the document: nothing is read from it. False (and a message) when it
     // can't be opened.
     bool OpenDocumentFile(const std::string& path);
@@ -56,4 +59,6 @@ class CTavrelApp : public QObject {
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<FileCommands> m_commands;  // the File menu's commands and Setup
     CTavrelView* m_view = nullptr;             // owned by the frame
+    bool m_closeWhenDone = false;  // the command under way was stopped to close the window
+    bool m_askingToStop = false;   // the question is up
 };

@@ -35,6 +35,19 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
           [this](const std::string& path) { return m_dialogs.AskReplace(path); }),
       m_jobs(doc, m_host, WindowJobOptions()) {}
 
+template <class Job>
+void FileCommands::DoFiles(Job job) {
+    ++m_busy;
+    job();
+    if (--m_busy > 0) return;
+    m_host.ClearStop();
+    if (m_whenDone) m_whenDone();
+}
+
+void FileCommands::StopCommand() {
+    if (Busy()) m_host.RequestStop();
+}
+
 void FileCommands::ShowFailure(const std::string& text) {
     m_dialogs.ShowMessage(text);
     // Once the box is gone, the log keeps what failed beside the lines of what was done.
@@ -50,17 +63,21 @@ void FileCommands::OnEncode() {
 }
 
 void FileCommands::DecodeFiles(const std::vector<std::string>& paths) {
-    m_jobs.DecodeFiles(paths);
+    DoFiles([&] { m_jobs.DecodeFiles(paths); });
 }
 
 void FileCommands::EncodeFiles(const std::vector<std::string>& paths) {
-    m_jobs.EncodeFiles(paths, 0);
+    DoFiles([&] { m_jobs.EncodeFiles(paths, 0); });
 }
 
 void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
     // Files next to each other in the drop that take the same command go to it together, as
     // from one chooser. The drop's commands count as one: no output of the drop replaces one
     // that another of its files gave.
+    DoFiles([&] { DropFiles(paths); });
+}
+
+void FileCommands::DropFiles(const std::vector<std::string>& paths) {
     enum class Kind { kDecode, kEncode };
     std::vector<std::string> batch;
     Kind batch_kind = Kind::kDecode;
@@ -74,6 +91,8 @@ void FileCommands::OnDropFiles(const std::vector<std::string>& paths) {
     };
     m_jobs.BeginGroup(paths);
     for (const std::string& path : paths) {
+        // A stop asked for during one batch leaves the drop's other files too.
+        if (m_host.StopRequested()) break;
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             run_batch();
@@ -97,8 +116,8 @@ void FileCommands::OnEncodeMultipart() {
         m_dialogs.ShowMessage(*refusal);
         return;
     }
-    m_jobs.EncodeFiles(m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir)),
-                       static_cast<int>(*size));
+    const std::vector<std::string> paths = m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir));
+    DoFiles([&] { m_jobs.EncodeFiles(paths, static_cast<int>(*size)); });
 }
 
 void FileCommands::OnDecodeMultipart() {
@@ -126,7 +145,7 @@ void FileCommands::DecodeMultipartFiles(const std::vector<std::string>& paths) {
     parts.reserve(ordered->size());
     for (const std::string& name : *ordered)
         parts.push_back(one_folder ? platform::JoinPath(folder, name) : name);
-    m_jobs.DecodeParts(parts);
+    DoFiles([&] { m_jobs.DecodeParts(parts); });
 }
 
 void FileCommands::OnSetup() {

@@ -3,6 +3,7 @@
 // file under a progress panel. Failures are reported in message boxes, and logged after them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,24 @@ class FileCommands {
     // dialog.
     void OnDropFiles(const std::vector<std::string>& paths);
 
+    // Whether a command's files are being done (its runs, and the boxes and questions between
+    // them). The window's commands don't nest: each holds the window until it returns.
+    bool Busy() const { return m_busy > 0; }
+    // Ends the command under way as soon as it can: the run under way stops as its Cancel
+    // stops it, and the command's further files are left. Nothing happens between commands.
+    void StopCommand();
+    // Called each time a command's files are done (none at all when its chooser or dialog
+    // was cancelled).
+    void SetWhenDone(std::function<void()> when_done) { m_whenDone = std::move(when_done); }
+
     // How the runs pace themselves (tests ask for Cancel at every line).
     void SetRunOptions(const tavrel::RunOptions& options) { m_jobs.Options().run = options; }
 
   private:
+    // Does `job` as a command's files; Busy meanwhile.
+    template <class Job>
+    void DoFiles(Job job);
+    void DropFiles(const std::vector<std::string>& paths);
     // A file that failed: its message box, then the same sentence as a line of the log.
     void ShowFailure(const std::string& text);
 
@@ -50,4 +65,6 @@ class FileCommands {
     UserDialogs& m_dialogs;
     CRunHost m_host;
     tavrel::FileJobs m_jobs;
+    int m_busy = 0;
+    std::function<void()> m_whenDone;
 };

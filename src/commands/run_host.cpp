@@ -30,7 +30,14 @@ std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind,
     auto panel = std::make_unique<CProgressPanel>(QString::fromLatin1(caption), m_parent);
     panel->show();
     m_panel = panel.get();
+    // A run that starts after the stop ends at its first question for Cancel.
+    if (m_stopRequested) panel->reject();
     return panel;
+}
+
+void CRunHost::RequestStop() {
+    m_stopRequested = true;
+    if (m_panel) m_panel->reject();
 }
 
 void CRunHost::ShowError(const tavrel::RunError& error) {

@@ -28,6 +28,13 @@ class CRunHost final : public tavrel::JobHost {
     void ShowError(const tavrel::RunError& error) override;
     void RunFinished(const tavrel::RunResult& result) override;
     tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
+    bool StopRequested() override { return m_stopRequested; }
+
+    // Ends the job under way as the panel's Cancel ends a run: the run under way stops (its
+    // output kept as Cancel keeps it), and no further file of the job is started. Holds until
+    // ClearStop.
+    void RequestStop();
+    void ClearStop() { m_stopRequested = false; }
 
     // The panel of the run under way, or null between runs.
     CProgressPanel* CurrentPanel() const { return m_panel; }
@@ -38,4 +45,5 @@ class CRunHost final : public tavrel::JobHost {
     std::function<void(const tavrel::RunResult&)> m_runFinished;
     std::function<tavrel::ReplaceAnswer(const std::string&)> m_askReplace;
     QPointer<CProgressPanel> m_panel;
+    bool m_stopRequested = false;
 };

@@ -1,6 +1,7 @@
 // Every question the file commands put to the user goes through this interface: the file
 // chooser, message boxes, the part size, the part order, the Setup sheet and whether to replace
-// a file. The window answers with real dialogs (WidgetDialogs); tests answer with a script.
+// a file, and whether to stop a command to close the window. The window answers with real dialogs
+// (WidgetDialogs); tests answer with a script.
 #pragma once
 
 #include <cstdint>
@@ -45,4 +46,8 @@ class UserDialogs {
     // What becomes of a new file whose name is taken by the file `path` (folder/name), which
     // the command under way did not make: replace it, keep both, or skip the new one.
     virtual tavrel::ReplaceAnswer AskReplace(const std::string& path) = 0;
+
+    // The window is being closed while a command works on files: true to stop the command and
+    // close the window once it has stopped, false to let it go on.
+    virtual bool AskStopToClose() = 0;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include "commands/part_order_dialog.h"
@@ -112,4 +113,21 @@ tavrel::ReplaceAnswer WidgetDialogs::AskReplace(const std::string& path) {
     CReplaceDialog dialog(path, m_owner);
     dialog.exec();
     return dialog.Answer();
+}
+
+bool WidgetDialogs::AskStopToClose() {
+    QMessageBox box(QMessageBox::Question, kMessageBoxTitle,
+                    QStringLiteral("Tavrel is still encoding or decoding. Stop and close the "
+                                   "window? What is written so far is kept, as Cancel keeps it."),
+                    QMessageBox::NoButton, m_owner);
+    box.setObjectName(QStringLiteral("stopToCloseBox"));
+    QPushButton* stop = box.addButton(QStringLiteral("&Stop and Close"), QMessageBox::AcceptRole);
+    stop->setObjectName(QStringLiteral("stopAndCloseButton"));
+    QPushButton* go_on = box.addButton(QStringLiteral("&Keep Working"), QMessageBox::RejectRole);
+    go_on->setObjectName(QStringLiteral("keepWorkingButton"));
+    // A stray Enter must not end the work.
+    box.setDefaultButton(go_on);
+    box.setEscapeButton(go_on);
+    box.exec();
+    return box.clickedButton() == stop;
 }

@@ -23,6 +23,7 @@ class WidgetDialogs : public UserDialogs {
         const std::vector<std::string>& names) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
     tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
+    bool AskStopToClose() override;
 
   private:
     QWidget* m_owner = nullptr;

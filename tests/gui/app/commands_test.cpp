@@ -301,3 +301,85 @@ INSTANTIATE_TEST_SUITE_P(DecodeAndEncode, CancelSecondFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Decode" : "Encode"; });
 
 }  // namespace
+
+namespace {
+
+// The window closed while the second of three files is encoded: the user is asked whether to
+// stop. Stopping ends that file's run as Cancel does, starts no further file, and closes the
+// window once the command is over; going on leaves the command and the window as they were.
+class CloseDuringARun : public Commands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseDuringARun, AsksAndClosesOnceTheRunHasStopped) {
+    const bool stop = GetParam();
+    const std::string big = gui_support::SampleBytes(45 * 400);
+    std::vector<std::string> chosen;
+    for (const char* stem : {"one", "two", "three"}) {
+        chosen.push_back(folder / (std::string(stem) + ".dat"));
+        WriteFile(chosen.back(), big);
+    }
+    tavrel::RunOptions pace;
+    pace.chunk_lines = 1;
+    app->Commands().SetRunOptions(pace);
+    dialogs.stopAnswers.push_back(stop);
+
+    // Closed once the second file's run has passed its first line, as the close box would.
+    int closes = 0;
+    bool open_after_close = false;
+    std::int64_t first_position = -1;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (closes > 0 || Log().empty() || Log().back() != "Encoding " + chosen[1]) return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* panel = qobject_cast<CProgressPanel*>(window);
+            if (!panel || !panel->isVisible()) continue;
+            panel->SetPumpInterval(std::chrono::milliseconds(0));
+            if (first_position < 0) first_position = panel->Position();
+            if (panel->Position() == first_position) continue;
+            Frame().close();
+            ++closes;
+            open_after_close = Frame().isVisible();
+        }
+    });
+    watcher.start();
+    dialogs.choices.push_back(chosen);
+    Pick("encodeAction");
+    watcher.stop();
+
+    ASSERT_EQ(closes, 1);
+    EXPECT_EQ(dialogs.stopAsked, 1);
+    EXPECT_TRUE(open_after_close) << "the window closed while its run was still working";
+    const std::vector<std::string> log = Log();
+    const auto warnings = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind(tavrel::texts::kWarning, 0) == 0;
+    });
+    const bool third_started =
+        std::find(log.begin(), log.end(), "Encoding " + chosen[2]) != log.end();
+    if (stop) {
+        EXPECT_EQ(warnings, 1) << ::testing::PrintToString(log);
+        EXPECT_FALSE(third_started) << ::testing::PrintToString(log);
+        EXPECT_FALSE(Exists(folder / "three.uue"));
+        EXPECT_TRUE(gui_support::Eventually([&] { return !Frame().isVisible(); }))
+            << "the window stayed open after its run had stopped";
+    } else {
+        EXPECT_EQ(warnings, 0) << ::testing::PrintToString(log);
+        EXPECT_TRUE(third_started);
+        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+                  "Created file :three.dat");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Frame().isVisible());
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopAndGoOn, CloseDuringARun, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Stop" : "GoOn"; });
+
+// Without a command under way the window closes at once, without a question.
+TEST_F(Commands, CloseBetweenCommandsClosesAtOnce) {
+    Frame().close();
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_EQ(dialogs.stopAsked, 0);
+}
+
+}  // namespace

@@ -200,6 +200,49 @@ TEST_F(Desktop, BothCommandsOnTheCommandLineAreRefusedWithoutAWindow) {
     EXPECT_FALSE(gui_support::Exists(home / "photo.uue"));
 }
 
+// The window closed through the window manager while a command waits on its Replace File
+// question (a modal window, which Qt lets drop the request): the user is asked whether to stop,
+// and once the question of the file under way is answered no further file is done and the
+// program ends.
+TEST_F(Desktop, ClosingTheWindowDuringACommandStopsItAndEnds) {
+    WriteFile(files / "a.dat", gui_support::SampleBytes(3000));
+    WriteFile(files / "a.uue", "kept");
+    WriteFile(files / "b.dat", gui_support::SampleBytes(3000));
+    StartTavrel({}, {"--encode", QString::fromStdString(files / "a.dat"),
+                     QString::fromStdString(files / "b.dat")});
+    const auto replace = x.WaitForWindow("Replace File");
+    ASSERT_TRUE(replace) << "the Replace File question did not come up";
+
+    ASSERT_TRUE(x.AskToClose(window));
+    // The question is titled with the program's name, as every box is; the search ignores
+    // case, so it finds the main window too.
+    const auto boxes = [&] {
+        const auto found = x.Xdotool({"search", "--onlyvisible", "--name", "^tavrel$"});
+        QStringList ids = found ? found->split('\n', Qt::SkipEmptyParts) : QStringList();
+        ids.removeAll(window);
+        return ids;
+    };
+    QStringList question;
+    ASSERT_TRUE(PollUntil([&] { return !(question = boxes()).isEmpty(); }, std::chrono::seconds(5)))
+        << "closing the window during the command was not taken up";
+    ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", question.front()}));
+    ASSERT_TRUE(x.Keys({"alt+s"}));  // Stop and Close
+    ASSERT_TRUE(PollUntil([&] { return boxes().isEmpty(); }));
+    // The window stays while the question of the file under way is open.
+    const auto shown = x.Xdotool({"search", "--onlyvisible", "--name", "^tavrel$"});
+    EXPECT_TRUE(shown && shown->contains(window)) << "the window closed before the command ended";
+    ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", *replace}));
+    ASSERT_TRUE(x.Keys({"Return"}));  // Keep Both
+
+    EXPECT_TRUE(x.App().waitForFinished(20000))
+        << "the program went on after its command had stopped";
+    EXPECT_EQ(x.App().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(x.App().exitCode(), 0);
+    EXPECT_EQ(ReadFile(files / "a.uue"), "kept");
+    EXPECT_TRUE(gui_support::Exists(files / "a (1).uue"));
+    EXPECT_FALSE(gui_support::Exists(files / "b.uue"));
+}
+
 // Where there is no display at all, the window says so in one line instead of aborting.
 TEST(DesktopStart, WithNoDisplayTheWindowSaysSoAndEnds) {
     for (const QStringList& args : {QStringList{}, QStringList{"--decode", "photo.uue"}}) {

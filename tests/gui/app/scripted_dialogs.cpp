@@ -49,3 +49,11 @@ tavrel::ReplaceAnswer ScriptedDialogs::AskReplace(const std::string& path) {
     replaceAnswers.pop_front();
     return answer;
 }
+
+bool ScriptedDialogs::AskStopToClose() {
+    ++stopAsked;
+    if (stopAnswers.empty()) return false;
+    const bool answer = stopAnswers.front();
+    stopAnswers.pop_front();
+    return answer;
+}

@@ -32,6 +32,11 @@ class ScriptedDialogs : public UserDialogs {
     std::deque<tavrel::ReplaceAnswer> replaceAnswers;
     std::vector<std::string> replaceAsked;
 
+    // Answers of the question whether to stop a command to close the window, in turn; none
+    // left: go on. How often it was asked.
+    std::deque<bool> stopAnswers;
+    int stopAsked = 0;
+
     std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
@@ -39,4 +44,5 @@ class ScriptedDialogs : public UserDialogs {
         const std::vector<std::string>& names) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
     tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
+    bool AskStopToClose() override;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
@@ -50,6 +51,41 @@ TEST(WidgetDialogs, MessageBoxIsTitledWithTheApplicationsName) {
     });
     dialogs.ShowMessage("File could not be opened /x/y.uue: No such file or directory");
     EXPECT_TRUE(seen);
+}
+
+// The question before a command is stopped to close the window: only its own button stops;
+// Enter and Escape let the command go on.
+TEST(WidgetDialogs, StopToCloseStopsOnlyOnItsOwnButton) {
+    struct Case {
+        const char* how;
+        std::function<void(QMessageBox*)> answer;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"stop button", [](QMessageBox* box) { Button(box, "stopAndCloseButton")->click(); }, true},
+        {"keep working", [](QMessageBox* box) { Button(box, "keepWorkingButton")->click(); },
+         false},
+        {"enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WidgetDialogs dialogs;
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), "tavrel");
+            EXPECT_TRUE(box->text().contains("Stop and close the window?"));
+            // A picture for a developer who asks for one (TAVREL_GRAB_DIR).
+            if (const QString dir = qEnvironmentVariable("TAVREL_GRAB_DIR"); !dir.isEmpty())
+                box->grab().save(QDir(dir).filePath("stop_to_close_box.png"));
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.AskStopToClose(), c.stops);
+        EXPECT_TRUE(seen);
+    }
 }
 
 struct ChooserCase {

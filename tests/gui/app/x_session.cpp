@@ -72,6 +72,26 @@ std::optional<std::vector<long>> CardinalProperty(::Display* display, Window win
 
 }  // namespace
 
+bool XSession::AskToClose(const QString& window_id) {
+    const DisplayPtr display = OpenDisplay(m_display);
+    if (!display) return false;
+    bool number = false;
+    const Window window = window_id.toULong(&number);
+    const Atom protocols = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+    const Atom delete_window = XInternAtom(display.get(), "WM_DELETE_WINDOW", False);
+    if (!number || protocols == None || delete_window == None) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(delete_window);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+    XSync(display.get(), False);
+    return sent;
+}
+
 QString XSession::StartWindowManager() {
     m_windowManager.setProcessEnvironment(Environment());
     m_windowManager.setProcessChannelMode(QProcess::MergedChannels);

@@ -53,6 +53,10 @@ class XSession {
     };
     std::optional<Placement> Place(const QString& window_id);
 
+    // Asks the window to close as a window manager does for its close box or Alt+F4: the
+    // WM_DELETE_WINDOW message of the window's protocols.
+    bool AskToClose(const QString& window_id);
+
     // The number of dark pixels in the upper three quarters of the window (where the log is).
     std::optional<long> Ink(const QString& window_id);
 
