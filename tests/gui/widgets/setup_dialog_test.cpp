@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +13,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "settings/settings_store.h"
 #include "widget_grab.h"
@@ -50,6 +56,127 @@ TEST(SetupSheet, FieldsTakeAtMost128Characters) {
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(sheet.Values().encode, std::string(128, 'e'));
     EXPECT_EQ(sheet.Values().decode, std::string(128, 'd'));
+}
+
+QLabel* Note(CSetupSheet& sheet, const char* name) {
+    return sheet.findChild<QLabel*>(name);
+}
+
+// Answers the next folder chooser from within its loop: chooses `folder`, or cancels when it
+// is empty. Keeps the chooser's title in `title`.
+void AnswerFolderChooser(const QString& folder, QString* title) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, folder, title] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        timer->stop();
+        timer->deleteLater();
+        *title = chooser->windowTitle();
+        if (folder.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        chooser->selectFile(folder);
+        static_cast<QDialog*>(chooser)->accept();  // as its Choose button does
+    });
+    timer->start();
+}
+
+TEST(SetupSheet, BrowseFillsEachFieldWithTheFolderChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photos = dir.filePath("photos");
+    const QString mail = dir.filePath("mail box");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    ASSERT_TRUE(QDir().mkpath(mail));
+    CSetupSheet sheet({"/old/encode", "/old/decode"});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    GrabIfAsked(sheet, "setup_sheet_browse");
+
+    QString title;
+    AnswerFolderChooser(photos, &title);
+    QTest::mouseClick(sheet.findChild<QPushButton*>("encodeDirBrowse"), Qt::LeftButton);
+    EXPECT_EQ(title, "Default Encode Directory");
+    EXPECT_EQ(Field(sheet, "encodeDirEdit")->text(), photos);
+    EXPECT_EQ(Field(sheet, "decodeDirEdit")->text(), "/old/decode");
+
+    AnswerFolderChooser(mail, &title);
+    QTest::mouseClick(sheet.findChild<QPushButton*>("decodeDirBrowse"), Qt::LeftButton);
+    EXPECT_EQ(title, "Default Decode Directory");
+    EXPECT_EQ(Field(sheet, "decodeDirEdit")->text(), mail);
+
+    AnswerFolderChooser({}, &title);  // cancelled: the field keeps its text
+    QTest::mouseClick(sheet.findChild<QPushButton*>("decodeDirBrowse"), Qt::LeftButton);
+    EXPECT_EQ(Field(sheet, "decodeDirEdit")->text(), mail);
+
+    // Enter still means OK, wherever the focus is in the fields.
+    QTest::keyClick(Field(sheet, "encodeDirEdit"), Qt::Key_Return);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(sheet.Values().encode, photos.toStdString());
+    EXPECT_EQ(sheet.Values().decode, mail.toStdString());
+    EXPECT_TRUE(Note(sheet, "encodeDirNote")->text().isEmpty());
+    EXPECT_TRUE(Note(sheet, "decodeDirNote")->text().isEmpty());
+}
+
+// Whatever way a folder of more than 128 characters reaches a field, the field never holds
+// more, and the note under it says what happened; the other field's note stays empty.
+TEST(SetupSheet, AFolderLongerThan128CharactersIsNeverCutSilently) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.filePath(QString(60, 'a') + "/" + QString(60, 'b'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_GT(deep.size(), 128);
+
+    struct Case {
+        const char* how;
+        std::string stored;                       // handed to the sheet
+        std::function<void(CSetupSheet&)> enter;  // then done in the decode field
+        QString expected;                         // the field's text afterwards
+    };
+    const Case cases[] = {
+        {"stored", std::string(200, 'd'), [](CSetupSheet&) {}, QString(128, 'd')},
+        {"typed", "",
+         [](CSetupSheet& sheet) {
+             QTest::keyClicks(Field(sheet, "decodeDirEdit"), QString(129, 'e'));
+         },
+         QString(128, 'e')},
+        {"pasted", "/short",
+         [](CSetupSheet& sheet) {
+             QApplication::clipboard()->setText("/" + QString(199, 'p'));
+             Field(sheet, "decodeDirEdit")->selectAll();
+             QTest::keyClick(Field(sheet, "decodeDirEdit"), Qt::Key_V, Qt::ControlModifier);
+         },
+         "/" + QString(127, 'p')},
+        {"chosen", "/short",
+         [&deep](CSetupSheet& sheet) {
+             QString title;
+             AnswerFolderChooser(deep, &title);
+             QTest::mouseClick(sheet.findChild<QPushButton*>("decodeDirBrowse"), Qt::LeftButton);
+         },
+         "/short"},  // a folder cut short would be another one: not taken at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        CSetupSheet sheet({"/e", c.stored});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        c.enter(sheet);
+        EXPECT_EQ(Field(sheet, "decodeDirEdit")->text(), c.expected);
+        const QString note = Note(sheet, "decodeDirNote")->text();
+        EXPECT_TRUE(note.contains("128")) << note.toStdString();
+        EXPECT_TRUE(Note(sheet, "decodeDirNote")->isVisible());
+        EXPECT_TRUE(Note(sheet, "encodeDirNote")->text().isEmpty());
+        GrabIfAsked(sheet, QStringLiteral("setup_sheet_note_") + c.how);
+    }
+
+    // Exactly 128 characters typed: nothing to say.
+    CSetupSheet sheet({"", ""});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QTest::keyClicks(Field(sheet, "decodeDirEdit"), QString(128, 'f'));
+    EXPECT_TRUE(Note(sheet, "decodeDirNote")->text().isEmpty());
 }
 
 TEST(SetupSheet, OkReturnsTheEditedFolders) {
