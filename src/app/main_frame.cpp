@@ -127,7 +127,17 @@ HelpWindow* CMainFrame::Help() const {
 }
 
 void CMainFrame::CreateCommands() {
-    const FrameHandlers& h = m_handlers;
+    // The commands that open panels and dialogs give the window its keys back when they are
+    // done: some window managers leave the focus nowhere once those windows are gone.
+    FrameHandlers h = m_handlers;
+    for (std::function<void()>* run : {&h.encode, &h.encodeMultipart, &h.decode, &h.decodeMultipart,
+                                       &h.setup, &h.about, &h.fileNew, &h.fileOpen}) {
+        if (*run)
+            *run = [this, command = *run] {
+                command();
+                TakeFocusBack();
+            };
+    }
     const auto exit = [this] { close(); };
     const auto helpFinder = [this] { OnHelpFinder(); };
     const auto help = [this] { OnHelp(); };
@@ -336,6 +346,16 @@ void CMainFrame::RestoreIdlePromptLater() {
     QTimer::singleShot(0, this, [this] {
         if (!QApplication::activePopupWidget() && !QWhatsThis::inWhatsThisMode())
             m_status->ShowIdle();
+    });
+}
+
+void CMainFrame::TakeFocusBack() {
+    // Once the command has returned to the event loop, where the windows it closed are gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || isMinimized() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+            return;
+        activateWindow();
     });
 }
 

@@ -42,6 +42,10 @@ class CMainFrame : public QMainWindow {
     void OnHelp();         // F1: the topic of the current command or window
     void OnContextHelp();  // Shift+F1: What's This mode
     void ShowHelpTopic(const QString& topic);
+    // Makes the window the active one again once a command's panels and dialogs are gone, so
+    // that its menu keys and F1 work without a click (unless a modal window, a menu or the
+    // window's being minimized says otherwise).
+    void TakeFocusBack();
 
   protected:
     bool event(QEvent* event) override;

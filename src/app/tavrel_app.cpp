@@ -65,7 +65,11 @@ bool CTavrelApp::InitInstance(const std::vector<std::string>& arguments) {
     // The panels' owner is the log view, as the runs' were.
     m_commands = std::make_unique<FileCommands>(m_doc, *m_dialogs, m_view);
     m_commands->SetWhenDone([this] {
-        if (!m_closeWhenDone) return;
+        // Files dropped or named on the command line end as the menu's commands do.
+        if (!m_closeWhenDone) {
+            m_frame->TakeFocusBack();
+            return;
+        }
         m_closeWhenDone = false;
         // Once the command has returned to the event loop.
         QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });

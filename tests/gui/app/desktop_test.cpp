@@ -243,6 +243,36 @@ TEST_F(Desktop, ClosingTheWindowDuringACommandStopsItAndEnds) {
     EXPECT_FALSE(gui_support::Exists(files / "b.uue"));
 }
 
+// Under a window manager, once a command from the menu is over and its panel and chooser are
+// gone, the window has the keyboard again: the menu's keys and F1 work without a click.
+TEST_F(Desktop, AfterACommandTheMenuKeysAndF1WorkWithoutAClick) {
+    const QString failed = x.StartWindowManager();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const std::string original = gui_support::SampleBytes(20000);
+    WriteFile(files / "photo.jpg", original);
+    StartTavrel();
+
+    // Encode, then Decode of what it wrote, each from the keyboard alone.
+    ASSERT_TRUE(x.Keys({"alt+f", "e"}));
+    ChooseFile("Encode File", QString::fromStdString(files / "photo.jpg"));
+    ASSERT_TRUE(PollUntil([&] {
+        return gui_support::Exists(files / "photo.uue") &&
+               x.WaitForNoWindow("Encoding", std::chrono::seconds(1));
+    }));
+    std::filesystem::rename(files / "photo.jpg", home / "photo.jpg");
+    ASSERT_TRUE(x.Keys({"alt+f", "d"}));
+    EXPECT_TRUE(x.WaitForWindow("Decode File", std::chrono::seconds(5)))
+        << "Alt+F did nothing after Encode";
+    ASSERT_TRUE(x.Type(QString::fromStdString(files / "photo.uue")));
+    ASSERT_TRUE(x.Keys({"Return"}));
+    ASSERT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }));
+    ASSERT_TRUE(x.WaitForNoWindow("Decoding"));
+
+    ASSERT_TRUE(x.Keys({"F1"}));
+    EXPECT_TRUE(x.WaitForWindow("Tavrel Help", std::chrono::seconds(5)))
+        << "F1 did nothing after Decode";
+}
+
 // Where there is no display at all, the window says so in one line instead of aborting.
 TEST(DesktopStart, WithNoDisplayTheWindowSaysSoAndEnds) {
     for (const QStringList& args : {QStringList{}, QStringList{"--decode", "photo.uue"}}) {
