@@ -8,6 +8,7 @@
 #include "app/about_box.h"
 #include "app/app_icon.h"
 #include "app/main_frame.h"
+#include "app/screen_fit.h"
 #include "commands/file_commands.h"
 #include "commands/widget_dialogs.h"
 #include "log/tavrel_view.h"
@@ -34,6 +35,9 @@ CTavrelApp::CTavrelApp(UserDialogs* dialogs) {
         dialogs = m_ownDialogs.get();
     }
     m_dialogs = dialogs;
+    // Every window it shows (the main window, help, choosers, dialogs, boxes) keeps to the
+    // part of the screen that windows may use.
+    qApp->installEventFilter(new ScreenFit(this));
 }
 
 CTavrelApp::~CTavrelApp() {
