@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "runs/part_size.h"
 #include "widget_grab.h"
 
 namespace {
@@ -22,7 +23,7 @@ const SizeCase kSizeCases[] = {
     {"", "", 0},       {"0", "0", 0},
     {"007", "007", 7}, {"1", "1", 1},
     {"64", "64", 64},  {"1a2-b 3+", "123", 123},
-    {"xyz", "", 0},    {"99999999999999999999", "99999999999999999999", INT64_MAX},
+    {"xyz", "", 0},    {"99999999999999999999", "99999999999999999999", tavrel::kMaxPartSizeKB + 1},
 };
 
 TEST(PartSizeDialog, EnterConfirmsWhatWasTyped) {
