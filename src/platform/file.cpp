@@ -186,6 +186,16 @@ std::uint64_t File::Size() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<ByteSource::Extent> File::RegularExtent() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto pos = static_cast<std::uint64_t>(at);
+    return Extent{m_path, size > pos ? size - pos : 0};
+}
+
 std::optional<FileIdentity> File::Identity() const {
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return std::nullopt;

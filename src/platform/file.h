@@ -27,6 +27,15 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Reads up to `size` bytes; 0 at the end.
     virtual Result<std::size_t> Read(void* buffer, std::size_t size) = 0;
+
+    // A regular file's path and the bytes left in it from where it stands, so that a reader can
+    // tell a file cut short while it was read from one read to its end; nothing for a source
+    // whose length is not known beforehand (a pipe, a device, bytes in memory).
+    struct Extent {
+        std::string path;
+        std::uint64_t bytes_left = 0;
+    };
+    virtual std::optional<Extent> RegularExtent() const { return std::nullopt; }
 };
 
 // What a file is wanted for, which decides the kinds of file that serve.
@@ -64,6 +73,7 @@ class File : public ByteSource {
     static File FromDescriptor(int fd, std::string path, bool owned);
 
     Result<std::size_t> Read(void* buffer, std::size_t size) override;
+    std::optional<Extent> RegularExtent() const override;
     // Writes all of it, retrying short writes.
     Result<void> Write(const void* buffer, std::size_t size);
     Result<void> Close();

@@ -1,7 +1,5 @@
 #include "platform/line_reader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -18,16 +16,8 @@ constexpr std::size_t kLineWindow = kLineLimit + 2;
 LineReader::LineReader(ByteSource& source, std::size_t block_size)
     : m_source(source),
       m_block(std::max<std::size_t>(block_size, 1)),
-      m_buffer(3 * kPage + std::max(m_block, kPage)) {
-    m_file = dynamic_cast<const File*>(&source);
-    const off_t start = m_file ? ::lseek(m_file->Descriptor(), 0, SEEK_CUR) : -1;
-    if (start >= 0 && m_file->IsRegular()) {
-        m_fileStart = static_cast<std::uint64_t>(start);
-        m_fileSize = m_file->Size();
-    } else {
-        m_file = nullptr;
-    }
-}
+      m_extent(source.RegularExtent()),
+      m_buffer(3 * kPage + std::max(m_block, kPage)) {}
 
 void LineReader::Fill(std::size_t want) {
     if (m_end - m_pos >= want || m_eof) return;
@@ -45,8 +35,8 @@ void LineReader::Fill(std::size_t want) {
         if (!got) m_error = got.Error();
         if (!got || *got == 0) {
             m_eof = true;  // the end, or a read error that Error() reports
-            if (m_file && !m_error && m_fileStart + m_readTotal < m_fileSize)
-                m_shrank = m_file->Path();
+            if (m_extent && !m_error && m_readTotal < m_extent->bytes_left)
+                m_shrank = m_extent->path;
             break;
         }
         m_end += *got;

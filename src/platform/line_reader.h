@@ -54,11 +54,8 @@ class LineReader {
 
     ByteSource& m_source;
     std::size_t m_block;
-    // The source when it is a regular file, and where it stood and how long it was when reading
-    // began.
-    const File* m_file = nullptr;
-    std::uint64_t m_fileStart = 0;
-    std::uint64_t m_fileSize = 0;
+    // What a regular file held from where it stood when reading began.
+    std::optional<ByteSource::Extent> m_extent;
     // Bytes read from the source go to the place that matches their offset within a page (the
     // source is taken to start on a page boundary), after up to a page of bytes kept from
     // before; see PageBuffer.
