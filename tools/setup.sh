@@ -6,6 +6,8 @@
 TAVREL_RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libx11-dev libcli11-dev
+    # CRC-32 of yEnc texts: libdeflate's sums, zlib's joining of parts' sums
+    libdeflate-dev zlib1g-dev
     # the window's own run-time needs: the Wayland platform plugin beside the X11 one that
     # Qt's GUI library carries, and a font to draw its text with
     qt6-wayland fonts-dejavu-core
@@ -16,7 +18,7 @@ TAVREL_TEST_PACKAGES=(
     qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    sharutils python3 time
+    sharutils uudeview python3 time
     xvfb xauth xdotool x11-utils openbox
     dpkg-dev file lintian appstream desktop-file-utils man-db git
 )
