@@ -1,8 +1,8 @@
 // The reference yEnc paths, a byte at a time.
+#include <cstring>
+
 #include "codec/yenc_codec.h"
 #include "codec/yenc_codec_paths.h"
-
-#include <cstring>
 
 namespace tavrel {
 
@@ -35,7 +35,7 @@ bool YencNeedsEscape(unsigned char c, bool line_start, bool line_end) {
 }
 
 std::size_t YencEncodeScalar(const unsigned char* src, std::size_t n, char* dst,
-                         YencEncodeState& state, bool final) {
+                             YencEncodeState& state, bool final) {
     char* out = dst;
     std::size_t column = state.column;
     for (std::size_t i = 0; i < n; ++i) {
@@ -66,12 +66,14 @@ std::size_t YencEncodeScalar(const unsigned char* src, std::size_t n, char* dst,
 }
 
 YencLinesDone YencDecodeLinesScalar(const char* src, std::size_t len, std::size_t max_lines,
-                                unsigned char* dst) {
+                                    unsigned char* dst) {
     YencLinesDone done;
     while (done.lines < max_lines) {
         const std::size_t line_len = YencBulkLineLength(src + done.consumed, len - done.consumed);
         if (line_len == 0) break;
-        const std::size_t chars = line_len - (src[done.consumed + line_len - 2] == '\r' ? 2 : 1);
+        // A line of its LF alone has no character before it to look at.
+        const bool crlf = line_len >= 2 && src[done.consumed + line_len - 2] == '\r';
+        const std::size_t chars = line_len - (crlf ? 2 : 1);
         done.written += DecodeYencChars(src + done.consumed, chars, dst + done.written);
         done.consumed += line_len;
         ++done.lines;
@@ -140,6 +142,7 @@ std::size_t YencDecoder::DecodePiece(std::string_view piece, unsigned char* out,
     return static_cast<std::size_t>(out - start);
 }
 
-const YencCodec kScalarYencCodec = {"scalar", YencEncodeScalar, YencDecodeLinesScalar, YencSupportedAlways};
+const YencCodec kScalarYencCodec = {"scalar", YencEncodeScalar, YencDecodeLinesScalar,
+                                    YencSupportedAlways};
 
 }  // namespace tavrel

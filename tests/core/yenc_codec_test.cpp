@@ -1,5 +1,7 @@
 // The yEnc reference: the escapes a careful writer makes, decoding of pieces and whole lines,
 // and the CRC-32 of parts joined.
+#include "codec/yenc_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "codec/crc32.h"
-#include "codec/yenc_codec.h"
 
 namespace tavrel {
 namespace {
@@ -85,8 +86,8 @@ TEST(YencCodecTest, EveryPathRoundTripsEveryByteInPiecesAndMatchesTheReference) 
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + at % 997);
             std::string out(YencEncodeBound(n), '\0');
-            out.resize(codec->encode(bytes.data() + at, n, out.data(), state,
-                                     at + n == bytes.size()));
+            out.resize(
+                codec->encode(bytes.data() + at, n, out.data(), state, at + n == bytes.size()));
             pieces += out;
             at += n;
         }
@@ -120,6 +121,18 @@ TEST(YencCodecTest, BulkLeavesToTheStepWhatItCannotTakeWhole) {
                       consumed)
                 << codec->name;
         }
+    }
+}
+
+TEST(YencCodecTest, ALineOfItsLineFeedAloneAtTheStartIsEmpty) {
+    // The character before src (a carriage return) is not the line's.
+    const char text[] = "\r\n";
+    unsigned char out[2] = {0xA5, 0xA5};
+    for (const YencCodec* codec : AllYencCodecs()) {
+        if (!codec->supported()) continue;
+        const YencLinesDone done = codec->decode_lines(text + 1, 1, SIZE_MAX, out);
+        EXPECT_EQ(done.consumed, 1u) << codec->name;
+        EXPECT_EQ(done.written, 0u) << codec->name;
     }
 }
 
