@@ -55,7 +55,8 @@ struct YencCodec {
     // going on from state.column and leaving it where the text stops. Each line ends "\r\n"
     // once it holds kYencLineChars characters or more. `final`: src ends the file, so its last
     // byte ends the last line (a TAB or SPACE there is escaped) and that line gets its "\r\n".
-    // dst needs room for YencEncodeBound(n). Returns the characters written.
+    // dst needs room for YencEncodeBound(n), all of which a path may use as scratch; the
+    // text is dst[0, result) and nothing past the room is touched. Returns the characters written.
     std::size_t (*encode)(const unsigned char* src, std::size_t n, char* dst,
                           YencEncodeState& state, bool final);
 
