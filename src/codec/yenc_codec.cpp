@@ -9,7 +9,12 @@ namespace tavrel {
 namespace {
 
 // The classic line codec's order, fastest last.
+#if defined(TAVREL_X86_PATHS)
+constexpr PathRegistry<YencCodec, 3> kYencPaths({&kScalarYencCodec, &kSsse3YencCodec,
+                                                 &kAvx2YencCodec});
+#else
 constexpr PathRegistry<YencCodec, 1> kYencPaths({&kScalarYencCodec});
+#endif
 
 }  // namespace
 

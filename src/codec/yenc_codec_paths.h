@@ -6,6 +6,10 @@
 namespace tavrel {
 
 extern const YencCodec kScalarYencCodec;
+#if defined(TAVREL_X86_PATHS)
+extern const YencCodec kSsse3YencCodec;
+extern const YencCodec kAvx2YencCodec;
+#endif
 
 // The length of the line at the start of src[0, len) that a bulk decode may take, line end
 // included, or 0 (see YencCodec::decode_lines); the fast paths use it for the lines they

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,114 @@ TEST(YencCodecTest, BulkLeavesToTheStepWhatItCannotTakeWhole) {
                       consumed)
                 << codec->name;
         }
+    }
+}
+
+// Every fast path against the reference on one text: the same lines, characters and bytes,
+// and nothing written to dst past the bytes reported (it is filled beforehand). The text is
+// copied to the end of a buffer of its own size, so a read past it shows in the sanitized build.
+void ExpectBulkAsReference(std::string_view text, std::size_t max_lines) {
+    const auto src = std::make_unique<char[]>(text.size() + 1);
+    char* at = src.get() + 1;
+    std::memcpy(at, text.data(), text.size());
+    src[0] = '\r';  // what lies before the text must not be taken for its line end
+    std::vector<unsigned char> want(text.size() + 1);
+    const YencLinesDone expected =
+        ScalarYencCodec().decode_lines(at, text.size(), max_lines, want.data());
+    want.resize(expected.written);
+    for (const YencCodec* codec : AllYencCodecs()) {
+        if (!codec->supported()) continue;
+        std::vector<unsigned char> got(text.size(), 0xA5);
+        const YencLinesDone done = codec->decode_lines(at, text.size(), max_lines, got.data());
+        ASSERT_EQ(done.lines, expected.lines) << codec->name << " on " << text;
+        ASSERT_EQ(done.consumed, expected.consumed) << codec->name << " on " << text;
+        ASSERT_EQ(done.written, expected.written) << codec->name << " on " << text;
+        for (std::size_t i = done.written; i < got.size(); ++i)
+            ASSERT_EQ(got[i], 0xA5) << codec->name << " wrote past its bytes at " << i;
+        got.resize(done.written);
+        ASSERT_EQ(got, want) << codec->name << " on " << text;
+    }
+}
+
+// Bytes cut into two calls at every place, from a line begun at `column`: the text of each
+// fast path, and the column it ends at, is the reference's for the same cut.
+void ExpectEncodeAsReference(const std::vector<unsigned char>& bytes, std::size_t column) {
+    const auto encode_cut = [&](const YencCodec& codec, std::size_t cut, YencEncodeState& state) {
+        std::string a(YencEncodeBound(cut), '\0');
+        a.resize(codec.encode(bytes.data(), cut, a.data(), state, false));
+        std::string b(YencEncodeBound(bytes.size() - cut), '\0');
+        b.resize(codec.encode(bytes.data() + cut, bytes.size() - cut, b.data(), state, true));
+        return a + b;
+    };
+    for (std::size_t cut = 0; cut <= bytes.size(); cut += bytes.size() < 80 ? 1 : 37) {
+        YencEncodeState reference{column};
+        const std::string want = encode_cut(ScalarYencCodec(), cut, reference);
+        for (const YencCodec* codec : AllYencCodecs()) {
+            if (!codec->supported() || codec == &ScalarYencCodec()) continue;
+            YencEncodeState state{column};
+            ASSERT_EQ(encode_cut(*codec, cut, state), want)
+                << codec->name << " from column " << column << " cut at " << cut;
+            ASSERT_EQ(state.column, reference.column);
+        }
+    }
+}
+
+TEST(YencCodecTest, FastPathsEncodeAsTheReferenceWhereverEscapesAndLineEndsFall) {
+    // A byte whose character is critical, blank or a dot, at every place of the first vectors,
+    // from every column: escapes at vector edges, at the last column and past it, at line starts.
+    const unsigned char special[] = {214, 224, 227, 19, 223, 246, 4};
+    for (std::size_t column = 0; column < kYencLineChars; column += 1) {
+        for (const unsigned char b : special) {
+            for (std::size_t at = 0; at < 70; at += column % 8 == 0 ? 1 : 7) {
+                std::vector<unsigned char> bytes(80, 'a' - 42);
+                bytes[at] = b;
+                ASSERT_NO_FATAL_FAILURE(ExpectEncodeAsReference(bytes, column));
+            }
+        }
+    }
+    // Runs of escapes of every length, and dense random bytes, over several lines.
+    for (std::size_t run = 1; run < 70; ++run) {
+        std::vector<unsigned char> bytes(300, 'a' - 42);
+        std::fill_n(bytes.begin() + 100, run, 19);
+        ASSERT_NO_FATAL_FAILURE(ExpectEncodeAsReference(bytes, 0));
+    }
+    std::mt19937 gen(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<unsigned char> bytes(1 + gen() % 700);
+        for (unsigned char& b : bytes) b = special[gen() % 7] + (gen() % 3 == 0 ? 0 : gen() % 256);
+        ASSERT_NO_FATAL_FAILURE(ExpectEncodeAsReference(bytes, gen() % kYencLineChars));
+    }
+}
+
+TEST(YencCodecTest, FastPathsDecodeAsTheReferenceWhereverEscapesAndLineEndsFall) {
+    // Lines of every length up to three vectors and more, each with an escape, "==", a lone
+    // '=' or a carriage return at every place, ended by LF or CR LF and followed by a line.
+    for (std::size_t length = 0; length < 110; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string_view mark : {"=", "==", "=\x80", "\r", "=y"}) {
+                std::string line(length, 'k');
+                line.replace(at, std::min(mark.size(), length - at + 1), mark);
+                for (const std::string_view end : {"\n", "\r\n"}) {
+                    const std::string text = line + std::string(end) + "bc\n";
+                    ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, SIZE_MAX));
+                    ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, 1));
+                    // The same without the line after, and cut before its end.
+                    ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(line + std::string(end), 5));
+                    ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(line, 5));
+                }
+            }
+        }
+    }
+    // Whole texts: dot and keyword lines among body lines, random damage.
+    std::mt19937 gen(11);
+    const char pick[] = {'=', '=', '\r', '\n', '.', 'y', 'a', '\0'};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> bytes(gen() % 2000);
+        for (unsigned char& b : bytes) b = static_cast<unsigned char>(gen());
+        std::string text = Encode(ScalarYencCodec(), bytes, true);
+        for (std::size_t k = gen() % 4; k > 0 && !text.empty(); --k)
+            text[gen() % text.size()] = pick[gen() % 8];
+        ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, SIZE_MAX));
     }
 }
 
