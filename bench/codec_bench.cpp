@@ -22,6 +22,7 @@
 #include "codec/base64_codec.h"
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
+#include "codec/yenc_codec.h"
 #include "platform/page_buffer.h"
 
 namespace {
@@ -145,6 +146,38 @@ void Base64Decode(benchmark::State& state, const tavrel::Base64Codec* codec, std
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// yEnc of random bytes, whose text has an escape in about every 64 characters: the file's
+// bytes encoded in one call, as 128-character CR LF lines.
+void YencEncode(benchmark::State& state, const tavrel::YencCodec* codec, std::size_t size) {
+    const Buffer src = RandomBytes(size);
+    const Buffer dst = Touched(tavrel::YencEncodeBound(size));
+    for (auto _ : state) {
+        tavrel::YencEncodeState column;
+        benchmark::DoNotOptimize(codec->encode(Bytes(src), size, dst.data(), column, true));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+
+void YencDecode(benchmark::State& state, const tavrel::YencCodec* codec, std::size_t size) {
+    // About `size` characters of text: random bytes encoded by the reference.
+    const Buffer bytes = RandomBytes(size / 103 * 100);
+    const Buffer encoded(tavrel::YencEncodeBound(bytes.size()));
+    tavrel::YencEncodeState column;
+    const std::size_t chars =
+        tavrel::ScalarYencCodec().encode(Bytes(bytes), bytes.size(), encoded.data(), column, true);
+    const Buffer dst = Touched(chars);
+    auto* out = reinterpret_cast<unsigned char*>(dst.data());
+    for (auto _ : state) {
+        const tavrel::YencLinesDone done =
+            codec->decode_lines(encoded.data(), chars, SIZE_MAX, out);
+        if (done.consumed != chars) state.SkipWithError("a line was not decoded");
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chars));
+}
+
 void Memcpy(benchmark::State& state, std::size_t size) {
     const Buffer src = RandomBytes(size);
     const Buffer dst = Touched(size);
@@ -185,6 +218,12 @@ int main(int argc, char** argv) {
             Register("b64_decode_lf/" + name + at, Base64Decode, codec, size, 60, false);
             Register("b64_decode_crlf/" + name + at, Base64Decode, codec, size, 60, true);
             Register("b64_decode_76/" + name + at, Base64Decode, codec, size, 76, false);
+        }
+        for (const tavrel::YencCodec* codec : tavrel::AllYencCodecs()) {
+            if (!codec->supported()) continue;
+            const std::string name = codec->name;
+            Register("yenc_encode/" + name + at, YencEncode, codec, size);
+            Register("yenc_decode/" + name + at, YencDecode, codec, size);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -105,10 +105,37 @@ alignas(64) inline constexpr YencTables kYencTables = MakeYencTables();
 
 // Encoding -----------------------------------------------------------------------------------
 
+// One byte's character at `column` of its line, escaped as the reference escapes it there,
+// and the line's end once the line is full; `last`: the byte ends the file. Returns the
+// column after it.
+[[gnu::always_inline]] inline std::size_t EncodeYencByte(unsigned char byte, std::size_t column,
+                                                         bool last, char*& out) {
+    const unsigned char c = static_cast<unsigned char>(byte + kYencOffset);
+    const bool line_start = column == 0;
+    const bool line_end = column >= kYencLastColumn || last;
+    bool escape = c == '\0' || c == '\n' || c == '\r' || c == '=';
+    if (c == '\t' || c == ' ') escape = escape || line_start || line_end;
+    if (c == '.') escape = escape || line_start;
+    if (escape) {
+        *out++ = '=';
+        *out++ = static_cast<char>(static_cast<unsigned char>(c + kYencEscapeOffset));
+        column += 2;
+    } else {
+        *out++ = static_cast<char>(c);
+        column += 1;
+    }
+    if (column >= kYencLineChars || last) {
+        *out++ = '\r';
+        *out++ = '\n';
+        column = 0;
+    }
+    return column;
+}
+
 // The characters of src[0, n) as the reference writes them, going on from state. Whole
 // vectors are written where no byte of them starts or ends a line; the byte that begins a line
-// and the one or two that end it go through the reference a byte at a time, and so does the
-// file's last byte (it ends the last line). Writes dst[0, YencEncodeBound(n)) at most.
+// and the one or two that end it are written a byte at a time, and so are the bytes after the
+// last whole vector. Writes dst[0, YencEncodeBound(n)) at most.
 template <typename Kernel>
 std::size_t YencEncodeWith(const unsigned char* src, std::size_t n, char* dst,
                            YencEncodeState& state, bool final) {
@@ -116,19 +143,11 @@ std::size_t YencEncodeWith(const unsigned char* src, std::size_t n, char* dst,
     char* out = dst;
     std::size_t column = state.column;
     std::size_t i = 0;
+    // The file's last byte ends its line: it is never in a vector.
     const std::size_t limit = final && n > 0 ? n - 1 : n;
-    YencEncodeState step;
-    const auto one_byte = [&] {
-        step.column = column;
-        out += kScalarYencCodec.encode(src + i, 1, out, step, false);
-        column = step.column;
-        ++i;
-    };
     while (i + kWidth <= limit) {
-        if (column == 0) {
-            one_byte();
-            continue;
-        }
+        if (column == 0) column = EncodeYencByte(src[i++], column, false, out);
+        if (i + kWidth > limit) break;
         const std::uint32_t mask = Kernel::Encode(src + i, out);
         const std::size_t chars = kWidth + Bits32(mask);
         if (column + chars <= kYencLastColumn) {
@@ -137,24 +156,31 @@ std::size_t YencEncodeWith(const unsigned char* src, std::size_t n, char* dst,
             i += kWidth;
             continue;
         }
-        // The line ends inside the vector: keep the bytes that end before its last column,
+        // The line ends inside the vector: keep the most bytes whose characters end before its
+        // last column (k bytes take k characters and one more for each escape among them),
         // then finish the line a byte at a time.
-        std::size_t kept = 0;
-        std::size_t at = column;
-        while (kept < kWidth) {
-            const std::size_t next = at + 1 + ((mask >> kept) & 1);
-            if (next > kYencLastColumn) break;
-            at = next;
-            ++kept;
+        const std::size_t room = kYencLastColumn - column;
+        std::size_t kept = room < kWidth ? room : kWidth;
+        for (;;) {
+            const std::uint32_t below = kept == 32 ? mask : mask & ((std::uint32_t{1} << kept) - 1);
+            const std::size_t taken = kept + Bits32(below);
+            if (taken <= room) {
+                out += taken;
+                column += taken;
+                break;
+            }
+            kept -= (taken - room + 1) / 2;
         }
-        out += at - column;
-        column = at;
         i += kept;
-        while (column != 0 && i < limit) one_byte();
+        while (column != 0 && i < limit) column = EncodeYencByte(src[i++], column, false, out);
     }
-    step.column = column;
-    out += kScalarYencCodec.encode(src + i, n - i, out, step, final);
-    state.column = step.column;
+    for (; i < n; ++i) column = EncodeYencByte(src[i], column, final && i + 1 == n, out);
+    if (final && column > 0) {  // an empty final call ends the line begun
+        *out++ = '\r';
+        *out++ = '\n';
+        column = 0;
+    }
+    state.column = column;
     return static_cast<std::size_t>(out - dst);
 }
 
