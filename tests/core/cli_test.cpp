@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "codec/line_codec.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -512,6 +515,42 @@ TEST(Cli, NoOutputReplacesAnotherInputOfTheCommand) {
     EXPECT_EQ("abc", ReadFile(dir / "out.bin"));  // b.uue's own section
 }
 
+// A codec path forced with TAVREL_CODEC that cannot be used is said once on standard error, for
+// the classic and the base64 codec together, and nothing is said when the forced path runs.
+TEST(Cli, SaysOnceWhenTheForcedCodecPathCannotBeUsed) {
+    const std::string best = ChooseLineCodec(nullptr, AllLineCodecs()).codec->name;
+    testing::TempDir dir;
+    testing::WriteFile(dir / "data", std::string(1000, 'x'));
+    const auto run = [&](const std::string& forced) {
+        return testing::RunCommand("cd " + testing::ShellQuote(dir.path()) +
+                                   " && TAVREL_CODEC=" + forced + " " + TAVREL_CLI_PATH +
+                                   " encode --output-dir . data 2>&1 >/dev/null");
+    };
+    EXPECT_EQ(
+        run("bogus").out, "tavrel: TAVREL_CODEC=bogus: no such codec path (" +
+                              [] {
+                                  std::string known;
+                                  for (const LineCodec* codec : AllLineCodecs()) {
+                                      known +=
+                                          (known.empty() ? "" : ", ") + std::string(codec->name);
+                                  }
+                                  return known;
+                              }() +
+                              "); using " + best + "\n");
+    for (const LineCodec* codec : AllLineCodecs()) {
+        const std::string said = run(codec->name).out;
+        if (codec->supported()) {
+            EXPECT_EQ(said, "") << codec->name;
+        } else {
+            EXPECT_EQ(said.rfind("tavrel: TAVREL_CODEC=" + std::string(codec->name) +
+                                     ": this processor lacks ",
+                                 0),
+                      0u)
+                << said;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrel
 
@@ -600,9 +639,30 @@ TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
     }
 }
 
+// Whether the process `pid` catches `signal` and sleeps in the kernel waiting on a pipe or a
+// FIFO: its wait channel is a pipe's read or write, or a poll or select of descriptors.
+bool WaitsOnAPipe(pid_t pid, int signal) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    bool sleeping = false, catches = false;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("State:", 0) == 0) sleeping = line.find("S (sleeping)") != std::string::npos;
+        if (line.rfind("SigCgt:", 0) == 0)
+            catches = (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    }
+    std::ifstream wchan(proc + "/wchan");
+    std::string channel;
+    std::getline(wchan, channel);
+    const bool waits = channel.find("pipe") != std::string::npos ||
+                       channel.find("poll") != std::string::npos ||
+                       channel.find("select") != std::string::npos;
+    return sleeping && catches && waits;
+}
+
 // Starts tavrel-cli in `dir` with `args`, standard input on `in`, standard output on `out` and
-// standard error into the file "err"; once it has run for half a second, sends it `signal`.
-// Its exit status, or -1 when it is still there two seconds later (it is then killed).
+// standard error into the file "err"; once it waits on a pipe or FIFO with its handler of
+// `signal` in place, sends it `signal`. Its exit status, or -1 when it is still there two
+// seconds later (it is then killed).
 int ExitAfterSignal(const TempDir& dir, const std::vector<std::string>& args, int in, int out,
                     int signal) {
     const pid_t pid = ::fork();
@@ -617,7 +677,14 @@ int ExitAfterSignal(const TempDir& dir, const std::vector<std::string>& args, in
         ::execv(TAVREL_CLI_PATH, argv.data());
         ::_exit(98);
     }
-    ::usleep(500000);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!WaitsOnAPipe(pid, signal)) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "tavrel-cli never came to wait on a pipe";
+            break;
+        }
+        ::usleep(5000);
+    }
     ::kill(pid, signal);
     int status = 0;
     for (int waited = 0; waited < 200; ++waited) {

@@ -380,41 +380,5 @@ TEST(LineCodecChoiceDeathTest, KeepsTheNoticeAndWritesNothing) {
         ::testing::ExitedWithCode(0), "^$");
 }
 
-// The program says it once on standard error, for the classic and the base64 codec together,
-// and nothing when the forced path runs.
-TEST(LineCodecChoice, ProgramWritesOneLineForAPathItCannotUse) {
-    const std::string best = ChooseLineCodec(nullptr, AllLineCodecs()).codec->name;
-    testing::TempDir dir;
-    testing::WriteFile(dir / "data", std::string(1000, 'x'));
-    const auto run = [&](const std::string& forced) {
-        return testing::RunCommand("cd " + testing::ShellQuote(dir.path()) +
-                                   " && TAVREL_CODEC=" + forced + " " + TAVREL_CLI_PATH +
-                                   " encode --output-dir . data 2>&1 >/dev/null");
-    };
-    EXPECT_EQ(
-        run("bogus").out, "tavrel: TAVREL_CODEC=bogus: no such codec path (" +
-                              [] {
-                                  std::string known;
-                                  for (const LineCodec* codec : AllLineCodecs()) {
-                                      known +=
-                                          (known.empty() ? "" : ", ") + std::string(codec->name);
-                                  }
-                                  return known;
-                              }() +
-                              "); using " + best + "\n");
-    for (const LineCodec* codec : AllLineCodecs()) {
-        const std::string said = run(codec->name).out;
-        if (codec->supported()) {
-            EXPECT_EQ(said, "") << codec->name;
-        } else {
-            EXPECT_EQ(said.rfind("tavrel: TAVREL_CODEC=" + std::string(codec->name) +
-                                     ": this processor lacks ",
-                                 0),
-                      0u)
-                << said;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace tavrel

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "gui_support.h"
 #include "x_session.h"
@@ -29,7 +28,7 @@ class Desktop : public ::testing::Test {
         const std::string config = home / "config";
         std::filesystem::create_directories(config + "/Tavrel");
         if (!settings.empty()) WriteFile(config + "/Tavrel/Tavrel.conf", settings);
-        ASSERT_TRUE(x.StartApp(TAVREL_GUI_PATH, QString::fromStdString(home.Path()),
+        ASSERT_TRUE(x.StartApp(TAVREL_GUI_PATH, QString::fromStdString(home.path()),
                                QString::fromStdString(config), arguments));
         const auto id = x.WaitForWindow("Tavrel");
         ASSERT_TRUE(id) << "the main window did not come up";
@@ -51,16 +50,16 @@ class Desktop : public ::testing::Test {
     }
 
     XSession x;
-    gui_support::TempFolder home;
-    gui_support::TempFolder files;
+    gui_support::TempDir home;
+    gui_support::TempDir files;
     QString window;
 };
 
 TEST_F(Desktop, DecodeThroughTheFileMenuAndTheChooser) {
     const std::string original = gui_support::SampleBytes(9000);
-    gui_support::TempFolder source;
+    gui_support::TempDir source;
     WriteFile(source / "picture.png", original);
-    gui_support::EncodeWithTavrel(source / "picture.png", files.Path(), 0);
+    gui_support::EncodeWithTavrel(source / "picture.png", files.path(), 0);
     ASSERT_TRUE(gui_support::Exists(files / "picture.uue"));
 
     StartTavrel();
@@ -84,7 +83,7 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
     const std::string original = gui_support::SampleBytes(2000);
     WriteFile(files / "photo.jpg", original);
     // The decode chooser starts in the parts' folder, as Setup would have stored it.
-    StartTavrel("[Defaults]\nDEF_DECODE=" + files.Path() + "\n");
+    StartTavrel("[Defaults]\nDEF_DECODE=" + files.path() + "\n");
 
     // File menu, second item: Encode Multipart; a size of 1 K gives three parts.
     ASSERT_TRUE(x.Keys({"alt+f", "Down", "Return"}));
@@ -113,7 +112,7 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
 
     EXPECT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }))
         << "the joined parts did not decode to the original";
-    EXPECT_EQ(gui_support::Listing(files.Path()),
+    EXPECT_EQ(gui_support::Listing(files.path()),
               (std::set<std::string>{"photo01.uue", "photo02.uue", "photo03.uue", "photo.jpg"}));
 }
 
@@ -121,11 +120,11 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
 // them; the file named by a relative name lands beside it in the current folder.
 TEST_F(Desktop, DecodeOnTheCommandLineDecodesInTheWindow) {
     const std::string original = gui_support::SampleBytes(5000);
-    gui_support::TempFolder source;
+    gui_support::TempDir source;
     WriteFile(source / "report.pdf", original);
     WriteFile(source / "note.txt", "a note");
-    gui_support::EncodeWithTavrel(source / "report.pdf", files.Path(), 0);
-    gui_support::EncodeWithTavrel(source / "note.txt", home.Path(), 0);
+    gui_support::EncodeWithTavrel(source / "report.pdf", files.path(), 0);
+    gui_support::EncodeWithTavrel(source / "note.txt", home.path(), 0);
 
     StartTavrel({}, {"--decode", QString::fromStdString(files / "report.uue"), "note.uue"});
     EXPECT_TRUE(PollUntil([&] { return Holds(files / "report.pdf", original); }))
@@ -152,9 +151,9 @@ QString EntryValue(const QString& group, const QString& key) {
 // window's class, so a dock matches the window to the entry.
 TEST_F(Desktop, TheDesktopEntrysDecodeMultipartActionJoinsThePartsItIsGiven) {
     const std::string original = gui_support::SampleBytes(2000);
-    gui_support::TempFolder source;
+    gui_support::TempDir source;
     WriteFile(source / "photo.jpg", original);
-    const auto parts = gui_support::EncodeWithTavrel(source / "photo.jpg", files.Path(), 1);
+    const auto parts = gui_support::EncodeWithTavrel(source / "photo.jpg", files.path(), 1);
     ASSERT_EQ(parts.size(), 3u);
 
     EXPECT_EQ(EntryValue("Desktop Entry", "Actions"), "encode;decode-multipart;");
@@ -407,8 +406,12 @@ TEST_F(Desktop, TheOuterFrameIsHalfTheScreenUnderAWindowManager) {
         place = x.Place(window);
         return place && place->outer == moved;
     }));
-    // Once it has settled there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // And there it stays: once Tavrel has answered keys sent after the move (the Setup sheet
+    // opened and closed), it has handled every event the move brought, in order.
+    ASSERT_TRUE(x.Keys({"alt+h", "s"}));
+    ASSERT_TRUE(x.WaitForWindow(" "));
+    ASSERT_TRUE(x.Keys({"Escape"}));
+    ASSERT_TRUE(x.WaitForNoWindow(" "));
     place = x.Place(window);
     ASSERT_TRUE(place);
     EXPECT_EQ(moved, place->outer) << place->outer.x() << ", " << place->outer.y();

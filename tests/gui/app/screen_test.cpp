@@ -39,7 +39,11 @@ int RunScreenProbe() {
                                                                                   : "does not fit");
     frame.resize(frame.width() + 50, frame.height() + 40);
     frame.showMaximized();
-    QTest::qWait(50);
+    // The platform reports the new size and state as events: handle every one of them, and
+    // what handling them posted.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     std::printf("after %s maximized=%d\n", qPrintable(Rect(frame.frameGeometry())),
                 frame.isMaximized() ? 1 : 0);
     return 0;
@@ -59,7 +63,7 @@ class ScreenPlacement : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenPlacement, OuterFrameIsHalfTheScreenCentredAndStaysSo) {
     const ScreenCase c = GetParam();
-    gui_support::TempFolder folder;
+    gui_support::TempDir folder;
     const std::string config = folder / "screens.json";
     gui_support::WriteFile(
         config, "{ \"screens\": [ { \"name\": \"probe\", \"x\": 0, \"y\": 0, \"width\": " +
