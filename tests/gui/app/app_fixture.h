@@ -30,5 +30,5 @@ class AppTest : public ::testing::Test {
 
     ScriptedDialogs dialogs;
     std::unique_ptr<CTavrelApp> app;
-    gui_support::TempFolder folder;
+    gui_support::TempDir folder;
 };

@@ -99,7 +99,7 @@ TEST_F(ByteNames, OpenContainingFolderGivesAFolderThatIsNotUtf8ByItsBytes) {
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0].toEncoded().toStdString(),
               "file://" +
-                  QByteArray::fromStdString(folder.Path()).toPercentEncoding("/").toStdString() +
+                  QByteArray::fromStdString(folder.path()).toPercentEncoding("/").toStdString() +
                   "/mail%FF");
     EXPECT_EQ(QByteArray::fromPercentEncoding(desktop.opened[0].path(QUrl::FullyEncoded).toLatin1())
                   .toStdString(),
@@ -140,9 +140,9 @@ TEST_F(ByteNames, DroppedFilesAreOpenedByTheBytesOfTheirUrls) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
     EXPECT_EQ(
         CopiedLog().split('\n').mid(2, 4),
-        (QStringList{QString::fromStdString("Encoding " + folder.Path()) + "/bad\\377\\376name.bin",
+        (QStringList{QString::fromStdString("Encoding " + folder.path()) + "/bad\\377\\376name.bin",
                      "Created file : bad\\377\\376name.uue",
-                     QString::fromStdString("Encoding " + folder.Path()) + "/caf\\351.txt",
+                     QString::fromStdString("Encoding " + folder.path()) + "/caf\\351.txt",
                      "Created file : caf\\351.uue"}));
 }
 

@@ -101,7 +101,7 @@ class StartCommand : public ::testing::Test {
     std::string Text(const std::string& name, const std::string& bytes) {
         const std::string source = scratch / (name.substr(0, name.size() - 4) + ".bin");
         WriteFile(source, bytes);
-        const auto created = gui_support::EncodeWithTavrel(source, folder.Path(), 0);
+        const auto created = gui_support::EncodeWithTavrel(source, folder.path(), 0);
         EXPECT_EQ(created.size(), 1u);
         return folder / name;
     }
@@ -113,8 +113,8 @@ class StartCommand : public ::testing::Test {
     }
     ScriptedDialogs dialogs;
     CTavrelApp app{&dialogs};
-    gui_support::TempFolder folder;
-    gui_support::TempFolder scratch;
+    gui_support::TempDir folder;
+    gui_support::TempDir scratch;
 };
 
 TEST_F(StartCommand, DecodeRunsOnTheFilesOnceTheWindowIsUpAsIfChosen) {
@@ -122,7 +122,7 @@ TEST_F(StartCommand, DecodeRunsOnTheFilesOnceTheWindowIsUpAsIfChosen) {
     const std::string b = Text("b.uue", "beta");
     // A relative name is taken from the current folder and shown whole, as a chooser gives it.
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
     const bool started = app.Start({Command::kDecode, {"b.uue", a}});
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
@@ -164,7 +164,7 @@ TEST_F(StartCommand, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
     EXPECT_EQ(ReadFile(folder / "caf\xe9.txt"), "abc");
 
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
     CTavrelApp second(&dialogs);
     const bool started = second.Start({Command::kEncode, {"caf\xe9.txt"}});
     QDir::setCurrent(before);
@@ -203,7 +203,7 @@ TEST_F(StartCommand, WithoutFilesTheStartIsPlainAndABareFileIsTheDocument) {
 TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem) {
     const std::string original = gui_support::SampleBytes(2000);
     WriteFile(scratch / "photo.jpg", original);
-    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.Path(), 1);
+    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.path(), 1);
     ASSERT_EQ(parts.size(), 3u);
     // The user puts the parts in the order of their numbers.
     dialogs.orderParts = [](const std::vector<std::string>& names) {
@@ -214,7 +214,7 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
         return sorted;
     };
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.Path())));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
     const bool started =
         app.Start({Command::kDecodeMultipart, {"photo03.uue", parts[0], "photo02.uue"}});
     QDir::setCurrent(before);
@@ -232,7 +232,7 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
     EXPECT_TRUE(dialogs.messages.empty());
 
     // Parts of two folders: told apart by their paths, and each read from its own folder.
-    gui_support::TempFolder other;
+    gui_support::TempDir other;
     std::filesystem::rename(parts[1], other / "photo02.uue");
     std::filesystem::remove(folder / "photo.jpg");
     CTavrelApp second(&dialogs);
@@ -247,7 +247,7 @@ TEST_F(StartCommand, DecodeMultipartOffersThePartsInTheOrderDialogThenJoinsThem)
 
 TEST_F(StartCommand, DecodeMultipartCancelledInTheOrderDialogDoesNothing) {
     WriteFile(scratch / "photo.jpg", gui_support::SampleBytes(2000));
-    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.Path(), 1);
+    const auto parts = gui_support::EncodeWithTavrel(scratch / "photo.jpg", folder.path(), 1);
     ASSERT_TRUE(app.Start({Command::kDecodeMultipart, {parts[0], parts[1]}}));
     ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.orderShown.empty(); }));
     QApplication::processEvents();

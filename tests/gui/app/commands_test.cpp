@@ -26,12 +26,12 @@ class Commands : public AppTest {
     std::string MakeText(const std::string& name, const std::string& bytes) {
         const std::string source = scratch / (name.substr(0, name.size() - 4) + ".bin");
         WriteFile(source, bytes);
-        const auto created = gui_support::EncodeWithTavrel(source, folder.Path(), 0);
+        const auto created = gui_support::EncodeWithTavrel(source, folder.path(), 0);
         EXPECT_EQ(created.size(), 1u);
         std::filesystem::remove(source);
         return folder / name;
     }
-    gui_support::TempFolder scratch;
+    gui_support::TempDir scratch;
 };
 
 TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
@@ -73,7 +73,7 @@ TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
         "Encoding " + sources[0],   "Created file : photo.uue", "Encoding " + sources[1],
         "Created file : notes.uue", "Encoding " + sources[2],   "Created file : archive.tar.uue"};
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "notes.uue", scratch.Path()),
+    EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "notes.uue", scratch.path()),
               "Created file :notes");
     EXPECT_EQ(ReadFile(scratch / "notes"), gui_support::SampleBytes(3000));
     ASSERT_EQ(dialogs.choosersShown.size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(Commands, DecodeOfATextWithoutBeginLineLogsTheNotice) {
     EXPECT_EQ(Log(),
               (std::vector<std::string>{"Decoding " + (folder / "letter.uue"),
                                         "File is not in uuencode format.  File not decoded."}));
-    EXPECT_EQ(gui_support::Listing(folder.Path()), std::set<std::string>{"letter.uue"});
+    EXPECT_EQ(gui_support::Listing(folder.path()), std::set<std::string>{"letter.uue"});
 }
 
 // A text whose begin line names the text itself: the message says in a sentence why nothing
@@ -193,9 +193,9 @@ TEST_F(Commands, NamesFromTextsAreDrawnEscaped) {
 }
 
 TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
-    gui_support::TempFolder defaults;
-    Doc().m_encodeDir = defaults.Path();
-    Doc().m_decodeDir = defaults.Path();
+    gui_support::TempDir defaults;
+    Doc().m_encodeDir = defaults.path();
+    Doc().m_decodeDir = defaults.path();
     const QString current = QDir::currentPath();
     WriteFile(folder / "photo.jpg", "picture bytes");
 
@@ -205,12 +205,12 @@ TEST_F(Commands, OutputsLandBesideTheSourcesWhateverTheDefaultFoldersSay) {
     dialogs.choices.push_back({folder / "photo.uue"});
     Pick("decodeAction");
 
-    EXPECT_EQ(dialogs.choosersShown[0].startFolder, defaults.Path());
-    EXPECT_EQ(dialogs.choosersShown[1].startFolder, defaults.Path());
-    EXPECT_EQ(gui_support::Listing(folder.Path()),
+    EXPECT_EQ(dialogs.choosersShown[0].startFolder, defaults.path());
+    EXPECT_EQ(dialogs.choosersShown[1].startFolder, defaults.path());
+    EXPECT_EQ(gui_support::Listing(folder.path()),
               (std::set<std::string>{"photo.uue", "photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), "picture bytes");
-    EXPECT_TRUE(gui_support::Listing(defaults.Path()).empty());
+    EXPECT_TRUE(gui_support::Listing(defaults.path()).empty());
     EXPECT_EQ(QDir::currentPath(), current);
 }
 
@@ -290,7 +290,7 @@ TEST_P(CancelSecondFile, EndsOnlyThatFilesRun) {
         EXPECT_LT(ReadFile(folder / "two.bin").size(), big.size());
         EXPECT_EQ(ReadFile(folder / "three.bin"), big);
     } else {
-        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.path()),
                   "Created file :three.dat");
         EXPECT_EQ(ReadFile(scratch / "three.dat"), big);
     }
@@ -364,7 +364,7 @@ TEST_P(CloseDuringARun, AsksAndClosesOnceTheRunHasStopped) {
     } else {
         EXPECT_EQ(warnings, 0) << ::testing::PrintToString(log);
         EXPECT_TRUE(third_started);
-        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.Path()),
+        EXPECT_EQ(gui_support::DecodeWithTavrel(folder / "three.uue", scratch.path()),
                   "Created file :three.dat");
         QCoreApplication::processEvents();
         EXPECT_TRUE(Frame().isVisible());

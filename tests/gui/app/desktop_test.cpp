@@ -315,8 +315,8 @@ TEST(CommandLineErrors, QuoteTheArgumentsEscaped) {
 // (bytes, where QProcess would pass text): it encodes the file and decodes the text by those
 // bytes.
 TEST(CommandLineBytes, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
-    gui_support::TempFolder files;
-    gui_support::TempFolder config;
+    gui_support::TempDir files;
+    gui_support::TempDir config;
     WriteFile(files / "bad\xff\xfename.bin", "some bytes");
     WriteFile(files / "old\xe9.uue", "begin 644 caf\xe9.txt\n#86)C\n`\nend\n");
     struct Row {
@@ -327,7 +327,7 @@ TEST(CommandLineBytes, NamesThatAreNotUtf8AreOpenedByTheirBytes) {
         {"--decode", files / "old\xe9.uue", files / "caf\xe9.txt", "abc"},
     };
     std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
-                                            "XDG_CONFIG_HOME=" + config.Path()};
+                                            "XDG_CONFIG_HOME=" + config.path()};
     for (char** variable = environ; *variable; ++variable) {
         if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
             std::strncmp(*variable, "XDG_CONFIG_HOME=", 16) != 0)

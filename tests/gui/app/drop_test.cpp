@@ -51,12 +51,12 @@ class Drop : public AppTest {
     std::string Text(const std::string& name, const std::string& source, const std::string& bytes,
                      const std::string& before = "") {
         WriteFile(scratch / source, bytes);
-        const auto created = gui_support::EncodeWithTavrel(scratch / source, scratch.Path(), 0);
+        const auto created = gui_support::EncodeWithTavrel(scratch / source, scratch.path(), 0);
         EXPECT_EQ(created.size(), 1u);
         WriteFile(folder / name, before + ReadFile(created.at(0)));
         return folder / name;
     }
-    gui_support::TempFolder scratch;
+    gui_support::TempDir scratch;
 };
 
 TEST_F(Drop, TextsAreDecodedOtherFilesEncodedInTheOrderDropped) {

@@ -19,6 +19,7 @@ namespace gui_support {
 using tavrel::testing::Exists;
 using tavrel::testing::ReadFile;
 using tavrel::testing::SampleBytes;
+using tavrel::testing::TempDir;
 using tavrel::testing::WriteFile;
 
 // Encodes `source` with Tavrel's encode run into `folder`; returns the outputs' paths.
@@ -29,15 +30,6 @@ std::string DecodeWithTavrel(const std::string& path, const std::string& folder)
 
 // The names of the entries of `folder`.
 std::set<std::string> Listing(const std::string& folder);
-
-class TempFolder {
-  public:
-    const std::string& Path() const { return m_dir.path(); }
-    std::string operator/(const std::string& name) const { return m_dir / name; }
-
-  private:
-    tavrel::testing::TempDir m_dir;
-};
 
 // Points the per-user settings at a folder of the test program's own and empties them.
 void UseTemporarySettings();

@@ -50,13 +50,13 @@ class LogMenu : public AppTest {
         QApplication::sendEvent(View().viewport(), &event);
         return texts;
     }
-    gui_support::TempFolder other;
+    gui_support::TempDir other;
 };
 
 TEST_F(LogMenu, OpenContainingFolderOnACreatedFilesLineOpensTheFolderItWentTo) {
     // A text decoded in one folder, a file encoded in another.
     WriteFile(folder / "photo.jpg", gui_support::SampleBytes(3000));
-    gui_support::EncodeWithTavrel(folder / "photo.jpg", other.Path(), 0);
+    gui_support::EncodeWithTavrel(folder / "photo.jpg", other.path(), 0);
     WriteFile(folder / "notes.txt", "some notes\n");
     dialogs.choices.push_back({other / "photo.uue"});
     Pick("decodeAction");
@@ -71,8 +71,8 @@ TEST_F(LogMenu, OpenContainingFolderOnACreatedFilesLineOpensTheFolderItWentTo) {
     EXPECT_EQ(MenuOnLine(1, "openFolderAction"), both);
     EXPECT_EQ(MenuOnLine(3, "openFolderAction"), both);
     ASSERT_EQ(desktop.opened.size(), 2);
-    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(other.Path())));
-    EXPECT_EQ(desktop.opened[1], QUrl::fromLocalFile(QString::fromStdString(folder.Path())));
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(other.path())));
+    EXPECT_EQ(desktop.opened[1], QUrl::fromLocalFile(QString::fromStdString(folder.path())));
 
     // Lines that name no created file offer only Copy; below the last line, too.
     for (int line : {0, 2, 7}) EXPECT_EQ(MenuOnLine(line), QStringList{"Copy"}) << line;
@@ -97,7 +97,7 @@ TEST_F(LogMenu, EachCreatedPartLineOpensItsOwnFolderAfterLaterRuns) {
     UrlCatcher desktop;
     MenuOnLine(3, "openFolderAction");
     ASSERT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder.Path())));
+    EXPECT_EQ(desktop.opened[0], QUrl::fromLocalFile(QString::fromStdString(folder.path())));
 }
 
 TEST_F(LogMenu, CopyPutsTheWholeLogOnTheClipboard) {

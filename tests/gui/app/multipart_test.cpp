@@ -17,12 +17,12 @@ class DecodeMultipart : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         original = gui_support::SampleBytes(2000);
-        WriteFile(source.Path() + "/photo.jpg", original);
-        parts = gui_support::EncodeWithTavrel(source.Path() + "/photo.jpg", folder.Path(), 1);
+        WriteFile(source.path() + "/photo.jpg", original);
+        parts = gui_support::EncodeWithTavrel(source.path() + "/photo.jpg", folder.path(), 1);
         ASSERT_EQ(parts.size(), 3u);
         // A file named like an old bind file, which the command must leave alone.
         WriteFile(folder / "Kelm.tst", "not ours\n");
-        before = Listing(folder.Path());
+        before = Listing(folder.path());
     }
     // Chooses the three parts and orders them as `order` (bare names) says.
     void Run(std::vector<std::string> order) {
@@ -36,7 +36,7 @@ class DecodeMultipart : public AppTest {
         return names;
     }
 
-    gui_support::TempFolder source;
+    gui_support::TempDir source;
     std::string original;
     std::vector<std::string> parts;
     std::set<std::string> before;
@@ -49,7 +49,7 @@ TEST_F(DecodeMultipart, PartsInOrderGiveTheOriginalBytes) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
                                                "Decoding photo03.uue", "Created file :photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);
-    EXPECT_EQ(Listing(folder.Path()), With({"photo.jpg"}));
+    EXPECT_EQ(Listing(folder.path()), With({"photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "Kelm.tst"), "not ours\n");
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -77,7 +77,7 @@ TEST_P(DecodeMultipartOrder, SecondPartMissingFromTheResult) {
     EXPECT_EQ(Log(), expected_log);
     EXPECT_EQ(ReadFile(folder / "photo.jpg"),
               original.substr(0, kFirstPartEnd) + original.substr(kSecondPartEnd));
-    EXPECT_EQ(Listing(folder.Path()), With({"photo.jpg"}));
+    EXPECT_EQ(Listing(folder.path()), With({"photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "Kelm.tst"), "not ours\n");
 }
 
@@ -97,7 +97,7 @@ TEST_F(DecodeMultipart, CancelOrNoPartOrderedDoesNothing) {
     EXPECT_EQ(dialogs.orderShown.size(), 2u);
     EXPECT_TRUE(Log().empty());
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(Listing(folder.Path()), before);
+    EXPECT_EQ(Listing(folder.path()), before);
 }
 
 TEST_F(DecodeMultipart, APartThatVanishesStopsTheCommandBeforeAnyDecode) {
@@ -113,7 +113,7 @@ TEST_F(DecodeMultipart, APartThatVanishesStopsTheCommandBeforeAnyDecode) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
                                                dialogs.messages[0]}));
     before.erase("photo02.uue");
-    EXPECT_EQ(Listing(folder.Path()), before);
+    EXPECT_EQ(Listing(folder.path()), before);
 }
 
 TEST_F(DecodeMultipart, ChooserOffersUuencodedFilesFromTheDecodeFolder) {
@@ -153,11 +153,11 @@ TEST_P(EncodeMultipart, TypedSizeGivesTheseFiles) {
         expected_log.push_back("Created file : " + name);
         joined += ReadFile(folder / name);
     }
-    EXPECT_EQ(Listing(folder.Path()), expected);
+    EXPECT_EQ(Listing(folder.path()), expected);
     EXPECT_EQ(Log(), expected_log);
-    gui_support::TempFolder check;
+    gui_support::TempDir check;
     WriteFile(check / "joined.uue", joined);
-    EXPECT_EQ(gui_support::DecodeWithTavrel(check / "joined.uue", check.Path()),
+    EXPECT_EQ(gui_support::DecodeWithTavrel(check / "joined.uue", check.path()),
               "Created file :photo.jpg");
     EXPECT_EQ(ReadFile(check / "photo.jpg"), original);
     EXPECT_EQ(dialogs.choosersShown.at(0).title, "Encode File");
@@ -210,7 +210,7 @@ TEST_P(EncodeMultipartRefusal, SizeIsRefusedBeforeAnythingIsChosenOrWritten) {
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{GetParam().message});
     EXPECT_TRUE(dialogs.choosersShown.empty());
     EXPECT_TRUE(Log().empty());
-    EXPECT_EQ(Listing(folder.Path()), std::set<std::string>{"photo.jpg"});
+    EXPECT_EQ(Listing(folder.path()), std::set<std::string>{"photo.jpg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

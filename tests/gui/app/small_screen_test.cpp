@@ -49,7 +49,7 @@ void ExpectNextModalFits(const std::string& what) {
 
 TEST(SmallScreen, EveryWindowLiesWithinTheAvailableScreen) {
     if (qEnvironmentVariableIsEmpty(kInsideVariable)) {
-        gui_support::TempFolder folder;
+        gui_support::TempDir folder;
         const std::string config = folder / "screens.json";
         gui_support::WriteFile(config,
                                "{ \"screens\": [ { \"name\": \"small\", \"x\": 0, \"y\": 0, "

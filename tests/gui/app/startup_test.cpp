@@ -18,7 +18,7 @@ class Startup : public ::testing::Test {
         WriteDefaultDirectories({"/stored/encode", "/stored/decode"});
     }
     ScriptedDialogs dialogs;
-    gui_support::TempFolder folder;
+    gui_support::TempDir folder;
 };
 
 TEST_F(Startup, WithoutArgumentsTheDefaultFoldersAreRead) {

@@ -101,10 +101,10 @@ void PrintTo(const ChooserCase& c, std::ostream* os) {
 class Chooser : public ::testing::TestWithParam<ChooserCase> {};
 
 TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFile) {
-    gui_support::TempFolder start;
+    gui_support::TempDir start;
     for (const char* name : {"a.uue", "b.uue", "c.txt"}) gui_support::WriteFile(start / name, "x");
     FileChooserRequest request = GetParam().request;
-    request.startFolder = start.Path();
+    request.startFolder = start.path();
 
     WidgetDialogs dialogs;
     OnNextModal([&](QWidget* modal) {
@@ -113,7 +113,7 @@ TEST_P(Chooser, OpensWithTheCommandsTitleFiltersAndFolderAndReturnsEveryChosenFi
         EXPECT_EQ(chooser->windowTitle().toStdString(), request.title);
         EXPECT_EQ(chooser->nameFilters(), GetParam().filters);
         EXPECT_EQ(chooser->selectedNameFilter(), GetParam().filters.first());
-        EXPECT_EQ(chooser->directory().absolutePath().toStdString(), start.Path());
+        EXPECT_EQ(chooser->directory().absolutePath().toStdString(), start.path());
         EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(chooser->acceptMode(), QFileDialog::AcceptOpen);
         auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
@@ -148,7 +148,7 @@ TEST(WidgetDialogs, ChooserReturnsEveryTypedNameThoughItsListShowsOnlySome) {
     // Once the chooser has listed its folder, typed names select the rows its list shows; the
     // text hidden by the filter and the name of no file come back as well, in the typed order,
     // for the command to open them or to say why it can't.
-    gui_support::TempFolder start;
+    gui_support::TempDir start;
     for (const char* name : {"broken.uue", "corrupt.uue", "plain-text.txt"})
         gui_support::WriteFile(start / name, "x");
     WidgetDialogs dialogs;
@@ -170,13 +170,13 @@ TEST(WidgetDialogs, ChooserReturnsEveryTypedNameThoughItsListShowsOnlySome) {
         EXPECT_EQ(list->selectionModel()->selectedRows().size(), 2);
         QTest::keyClick(name, Qt::Key_Return);
     });
-    EXPECT_EQ(dialogs.ChooseFiles(DecodeChooser(start.Path())),
+    EXPECT_EQ(dialogs.ChooseFiles(DecodeChooser(start.path())),
               (std::vector<std::string>{start / "corrupt.uue", start / "plain-text.txt",
                                         start / "gone.uue", start / "broken.uue"}));
 }
 
 TEST(WidgetDialogs, ChooserOpensInTheHomeFolderWhenTheDefaultFolderIsNoFolder) {
-    gui_support::TempFolder place;
+    gui_support::TempDir place;
     gui_support::WriteFile(place / "notes.txt", "x");
     for (const std::string& start : {place / "gone", place / "gone/deeper", place / "notes.txt"}) {
         SCOPED_TRACE(start);
@@ -258,7 +258,7 @@ TEST(WidgetDialogs, ReplaceFileIsAskedInTheRealDialogAndApplyToAllLastsTheComman
     gui_support::ClearSettings();
     CTavrelApp app;
     ASSERT_TRUE(app.InitInstance({}));
-    gui_support::TempFolder folder;
+    gui_support::TempDir folder;
     gui_support::WriteFile(folder / "one.bin", "the user's one");
     gui_support::WriteFile(folder / "two.bin", "the user's two");
     const std::string section = "#86)C\n`\nend\n";  // "abc"
