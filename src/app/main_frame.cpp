@@ -76,6 +76,100 @@ QKeySequence Keys(QKeyCombination combination) {
     return QKeySequence(combination);
 }
 
+// The handlers, each of those that open panels and dialogs followed by giving the window its
+// keys back: some window managers leave the focus nowhere once those windows are gone.
+FrameHandlers TakingFocusBack(CMainFrame* frame, FrameHandlers h) {
+    for (std::function<void()>* run : {&h.encode, &h.encodeMultipart, &h.decode, &h.decodeMultipart,
+                                       &h.setup, &h.about, &h.fileNew, &h.fileOpen}) {
+        if (*run)
+            *run = [frame, command = *run] {
+                command();
+                frame->TakeFocusBack();
+            };
+    }
+    return h;
+}
+
+// The items of the File and Help menus, in menu order.
+std::vector<Command> MenuCommands(CMainFrame* frame, const FrameHandlers& h) {
+    const auto exit = [frame] { frame->close(); };
+    const auto helpFinder = [frame] { frame->OnHelpFinder(); };
+    const QString none;
+    return {
+        MenuItem(
+            "encodeAction", "file", CMainFrame::tr("&Encode"), none,
+            CMainFrame::tr(
+                "<b>Encode</b><p>Turns each chosen file into one .uue text file beside it.</p>"),
+            "commands.html#encode", h.encode),
+        MenuItem("encodeMultipartAction", "file", CMainFrame::tr("Encode Multipart"), none,
+                 CMainFrame::tr(
+                     "<b>Encode Multipart</b><p>Asks for a part size in kilobytes, then turns "
+                     "each chosen file into numbered .uue part files of that size.</p>"),
+                 "commands.html#encode-multipart", h.encodeMultipart),
+        MenuItem(
+            "decodeAction", "file", CMainFrame::tr("&Decode"), CMainFrame::tr("UUDecode a file"),
+            CMainFrame::tr(
+                "<b>Decode</b><p>Turns each chosen .uue file back into the file its begin line "
+                "names, beside it.</p>"),
+            "commands.html#decode", h.decode),
+        MenuItem(
+            "decodeMultipartAction", "file", CMainFrame::tr("Decode Multipart"), none,
+            CMainFrame::tr(
+                "<b>Decode Multipart</b><p>Lets you put chosen part files in order, joins them and "
+                "decodes them as one text.</p>"),
+            "commands.html#decode-multipart", h.decodeMultipart),
+        MenuItem("exitAction", "file", CMainFrame::tr("E&xit"),
+                 CMainFrame::tr("Quit the application; prompts to save documents"),
+                 CMainFrame::tr("<b>Exit</b><p>Closes Tavrel. The log is not kept.</p>"),
+                 "index.html", exit, true),
+        MenuItem("helpTopicsAction", "help", CMainFrame::tr("&Help Topics"),
+                 CMainFrame::tr("List Help topics"),
+                 CMainFrame::tr("<b>Help Topics</b><p>Opens the contents of Tavrel's help.</p>"),
+                 "index.html", helpFinder),
+        MenuItem("setupAction", "help", CMainFrame::tr("&Setup"), none,
+                 CMainFrame::tr(
+                     "<b>Setup</b><p>Sets the folders in which the Encode and Decode file choosers "
+                     "open.</p>"),
+                 "settings.html", h.setup, true),
+        MenuItem("aboutAction", "help", CMainFrame::tr("&About tavrel..."),
+                 CMainFrame::tr("Display program information, version number and copyright"),
+                 CMainFrame::tr("<b>About</b><p>Shows Tavrel's version.</p>"), "index.html",
+                 h.about),
+    };
+}
+
+// The accelerators that no menu item shows, in key order.
+std::vector<Command> KeyCommands(CMainFrame* frame, const FrameHandlers& h) {
+    const auto help = [frame] { frame->OnHelp(); };
+    const auto contextHelp = [frame] { frame->OnContextHelp(); };
+    return {
+        KeysOnly("editCopyAction", {Keys(Qt::CTRL | Qt::Key_C), Keys(Qt::CTRL | Qt::Key_Insert)}),
+        KeysOnly("fileNewAction", {Keys(Qt::CTRL | Qt::Key_N)}, h.fileNew),
+        KeysOnly("fileOpenAction", {Keys(Qt::CTRL | Qt::Key_O)}, h.fileOpen),
+        // The log has nothing to save, so Ctrl+S is taken and does nothing.
+        KeysOnly("fileSaveAction", {Keys(Qt::CTRL | Qt::Key_S)}),
+        KeysOnly("editPasteAction", {Keys(Qt::CTRL | Qt::Key_V), Keys(Qt::SHIFT | Qt::Key_Insert)}),
+        KeysOnly("editUndoAction", {Keys(Qt::ALT | Qt::Key_Backspace), Keys(Qt::CTRL | Qt::Key_Z)}),
+        KeysOnly("editCutAction", {Keys(Qt::SHIFT | Qt::Key_Delete), Keys(Qt::CTRL | Qt::Key_X)}),
+        KeysOnly("helpAction", {Keys(Qt::Key_F1)}, help),
+        KeysOnly("contextHelpAction", {Keys(Qt::SHIFT | Qt::Key_F1)}, contextHelp),
+        // The window has a single pane.
+        KeysOnly("nextPaneAction", {Keys(Qt::Key_F6)}),
+        KeysOnly("prevPaneAction", {Keys(Qt::SHIFT | Qt::Key_F6)}),
+    };
+}
+
+// The action of `command`, without its handler: its name, keys, texts and help topic.
+QAction* NewAction(const Command& command, QObject* parent) {
+    auto* action = new QAction(command.text, parent);
+    action->setObjectName(QString::fromLatin1(command.name));
+    action->setShortcuts(command.keys);
+    action->setStatusTip(command.prompt);
+    action->setWhatsThis(command.whatsThis);
+    action->setProperty(kTopicProperty, command.topic);
+    return action;
+}
+
 // The system's bytes of a local file's URL. The URL carries them percent-encoded, and they
 // are taken from there: the URL's text (toLocalFile) would turn every byte of no UTF-8
 // character into a replacement character, and the name into one that names nothing. A host
@@ -127,71 +221,9 @@ HelpWindow* CMainFrame::Help() const {
 }
 
 void CMainFrame::CreateCommands() {
-    // The commands that open panels and dialogs give the window its keys back when they are
-    // done: some window managers leave the focus nowhere once those windows are gone.
-    FrameHandlers h = m_handlers;
-    for (std::function<void()>* run : {&h.encode, &h.encodeMultipart, &h.decode, &h.decodeMultipart,
-                                       &h.setup, &h.about, &h.fileNew, &h.fileOpen}) {
-        if (*run)
-            *run = [this, command = *run] {
-                command();
-                TakeFocusBack();
-            };
-    }
-    const auto exit = [this] { close(); };
-    const auto helpFinder = [this] { OnHelpFinder(); };
-    const auto help = [this] { OnHelp(); };
-    const auto contextHelp = [this] { OnContextHelp(); };
-    const QString none;
-
-    // Every menu item and accelerator of the window, in menu order, then in key order.
-    const std::vector<Command> commands = {
-        MenuItem(
-            "encodeAction", "file", tr("&Encode"), none,
-            tr("<b>Encode</b><p>Turns each chosen file into one .uue text file beside it.</p>"),
-            "commands.html#encode", h.encode),
-        MenuItem("encodeMultipartAction", "file", tr("Encode Multipart"), none,
-                 tr("<b>Encode Multipart</b><p>Asks for a part size in kilobytes, then turns each "
-                    "chosen "
-                    "file into numbered .uue part files of that size.</p>"),
-                 "commands.html#encode-multipart", h.encodeMultipart),
-        MenuItem("decodeAction", "file", tr("&Decode"), tr("UUDecode a file"),
-                 tr("<b>Decode</b><p>Turns each chosen .uue file back into the file its begin line "
-                    "names, beside it.</p>"),
-                 "commands.html#decode", h.decode),
-        MenuItem(
-            "decodeMultipartAction", "file", tr("Decode Multipart"), none,
-            tr("<b>Decode Multipart</b><p>Lets you put chosen part files in order, joins them and "
-               "decodes them as one text.</p>"),
-            "commands.html#decode-multipart", h.decodeMultipart),
-        MenuItem("exitAction", "file", tr("E&xit"),
-                 tr("Quit the application; prompts to save documents"),
-                 tr("<b>Exit</b><p>Closes Tavrel. The log is not kept.</p>"), "index.html", exit,
-                 true),
-        MenuItem("helpTopicsAction", "help", tr("&Help Topics"), tr("List Help topics"),
-                 tr("<b>Help Topics</b><p>Opens the contents of Tavrel's help.</p>"), "index.html",
-                 helpFinder),
-        MenuItem("setupAction", "help", tr("&Setup"), none,
-                 tr("<b>Setup</b><p>Sets the folders in which the Encode and Decode file choosers "
-                    "open.</p>"),
-                 "settings.html", h.setup, true),
-        MenuItem("aboutAction", "help", tr("&About tavrel..."),
-                 tr("Display program information, version number and copyright"),
-                 tr("<b>About</b><p>Shows Tavrel's version.</p>"), "index.html", h.about),
-        KeysOnly("editCopyAction", {Keys(Qt::CTRL | Qt::Key_C), Keys(Qt::CTRL | Qt::Key_Insert)}),
-        KeysOnly("fileNewAction", {Keys(Qt::CTRL | Qt::Key_N)}, h.fileNew),
-        KeysOnly("fileOpenAction", {Keys(Qt::CTRL | Qt::Key_O)}, h.fileOpen),
-        // The log has nothing to save, so Ctrl+S is taken and does nothing.
-        KeysOnly("fileSaveAction", {Keys(Qt::CTRL | Qt::Key_S)}),
-        KeysOnly("editPasteAction", {Keys(Qt::CTRL | Qt::Key_V), Keys(Qt::SHIFT | Qt::Key_Insert)}),
-        KeysOnly("editUndoAction", {Keys(Qt::ALT | Qt::Key_Backspace), Keys(Qt::CTRL | Qt::Key_Z)}),
-        KeysOnly("editCutAction", {Keys(Qt::SHIFT | Qt::Key_Delete), Keys(Qt::CTRL | Qt::Key_X)}),
-        KeysOnly("helpAction", {Keys(Qt::Key_F1)}, help),
-        KeysOnly("contextHelpAction", {Keys(Qt::SHIFT | Qt::Key_F1)}, contextHelp),
-        // The window has a single pane.
-        KeysOnly("nextPaneAction", {Keys(Qt::Key_F6)}),
-        KeysOnly("prevPaneAction", {Keys(Qt::SHIFT | Qt::Key_F6)}),
-    };
+    const FrameHandlers handlers = TakingFocusBack(this, m_handlers);
+    std::vector<Command> commands = MenuCommands(this, handlers);
+    for (Command& keys : KeyCommands(this, handlers)) commands.push_back(std::move(keys));
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
@@ -202,12 +234,7 @@ void CMainFrame::CreateCommands() {
     }
 
     for (const Command& command : commands) {
-        auto* action = new QAction(command.text, this);
-        action->setObjectName(QString::fromLatin1(command.name));
-        action->setShortcuts(command.keys);
-        action->setStatusTip(command.prompt);
-        action->setWhatsThis(command.whatsThis);
-        action->setProperty(kTopicProperty, command.topic);
+        QAction* action = NewAction(command, this);
         if (command.run) connect(action, &QAction::triggered, this, command.run);
         if (!command.menu) {
             addAction(action);
