@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "codec/kernels_ssse3.h"
 #include "codec/yenc_codec_paths.h"
@@ -256,6 +257,26 @@ template <typename Kernel>
     return {};
 }
 
+// n < 64 bytes from `from` to `to`, by two copies of a fixed size that overlap: no call.
+[[gnu::always_inline]] inline void CopyFew(unsigned char* to, const unsigned char* from,
+                                           std::size_t n) {
+    const auto two = [&](auto size) {
+        std::memcpy(to, from, size);
+        std::memcpy(to + n - size, from + n - size, size);
+    };
+    if (n >= 32) {
+        two(std::integral_constant<std::size_t, 32>());
+    } else if (n >= 16) {
+        two(std::integral_constant<std::size_t, 16>());
+    } else if (n >= 8) {
+        two(std::integral_constant<std::size_t, 8>());
+    } else if (n >= 4) {
+        two(std::integral_constant<std::size_t, 4>());
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // Whole lines as the reference takes them. A line is checked whole before any of it is
 // written (its end, a carriage return inside, an escape at its end), so a line left to the
 // caller leaves dst alone. Its vectors but the last 8..kWidth+7 characters are written
@@ -302,7 +323,7 @@ YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t 
                 valid == kWidth ? Kernel::kAll : (std::uint32_t{1} << valid) - 1;
             end = DecodeYencVector<Kernel>(tail + at, valid_mask, end, carry);
         }
-        std::memcpy(out, bytes, static_cast<std::size_t>(end - bytes));
+        CopyFew(out, bytes, static_cast<std::size_t>(end - bytes));
         out += end - bytes;
         done.written = static_cast<std::size_t>(out - dst);
         done.consumed += line.whole;
