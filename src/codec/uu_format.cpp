@@ -108,7 +108,8 @@ bool IsWindowsPath(std::string_view name) {
            name.substr(0, 3) == "..\\";
 }
 
-// What a name stated in a begin line keeps: its last component.
+}  // namespace
+
 std::string_view KeptName(std::string_view name) {
     if (IsWindowsPath(name)) {
         if (HasDrive(name)) name.remove_prefix(2);
@@ -118,7 +119,6 @@ std::string_view KeptName(std::string_view name) {
     const auto cut = name.find_last_of('/');
     return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
-}  // namespace
 
 std::optional<BeginLine> ReadBeginLine(std::string_view line) {
     std::size_t pos = 0;

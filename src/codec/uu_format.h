@@ -56,6 +56,10 @@ struct BeginLine {
 // The begin line that a whole line is, of either kind, whatever its name gives.
 std::optional<BeginLine> ReadBeginLine(std::string_view line);
 
+// What a name stated in a begin line (or a yEnc name=) keeps: its last component, by the rule
+// above.
+std::string_view KeptName(std::string_view name);
+
 // Whether a name kept from a begin line can name a file: not empty, ".", or "..".
 bool IsUsableName(std::string_view name);
 

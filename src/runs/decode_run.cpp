@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codec/crc32.h"
 #include "codec/line_codec.h"
 #include "codec/uu_format.h"
 #include "platform/line_reader.h"
@@ -25,6 +26,7 @@ void DecodeRun::LongBeginLine::Start(std::string_view piece) {
     first = piece.size();
     active = true;
     too_long = false;
+    keyword = false;
 }
 
 void DecodeRun::LongBeginLine::Add(std::string_view piece) {
@@ -62,14 +64,18 @@ void DecodeRun::Log(std::string line) {
 }
 
 bool DecodeRun::FinishSection(const char* cause) {
-    m_inside = false;
     std::optional<std::string> why;
     if (cause) why = cause;
-    if (!cause && m_shortLine != 0 && (m_zeroAsGrave || !m_zeroAsBlank)) {
+    if (!cause && !m_yenc && m_shortLine != 0 && (m_zeroAsGrave || !m_zeroAsBlank)) {
         // Only a text that writes 0 as a blank has trailing blanks to lose: a short line in any
         // other lost characters of its own. (A section already incomplete says so anyway.)
         why = DamagedLineReason(m_shortLine);
     }
+    return FinishSectionAs(std::move(why));
+}
+
+bool DecodeRun::FinishSectionAs(std::optional<std::string> why) {
+    m_inside = false;
     if (!m_output.Finish(why.has_value())) return false;
     if (why) m_result.incomplete = true;
     Finished done{m_output.Name(),
@@ -157,6 +163,14 @@ bool IsSectionsOwnFailure(const RunError& error) {
     const int code = error.file.code;
     return code == 0 || code == ENAMETOOLONG || code == EISDIR || code == ELOOP;
 }
+
+// The first line of a saved news article: a status code of three digits, then a blank or the
+// line's end ("222 0 <id>").
+bool IsNewsStatusLine(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return line.size() >= 3 && line[0] >= '1' && line[0] <= '5' && digit(line[1]) &&
+           digit(line[2]) && (line.size() == 3 || line[3] == ' ');
+}
 }  // namespace
 
 // A begin line opens its section. One inside a section ends that section first: a section cut
@@ -164,30 +178,36 @@ bool IsSectionsOwnFailure(const RunError& error) {
 // the next section's lines. False when the run must stop.
 bool DecodeRun::TakeBeginLine(const std::optional<BeginLine>& begin) {
     if (!begin) return true;
-    if (m_inside) {
-        if (m_refused) {
-            m_inside = false;
-            m_refused = false;
-        } else if (!FinishSection(texts::kBeginBeforeEnd)) {
-            return false;
-        }
-    }
+    if (!EndSectionForNext(texts::kBeginBeforeEnd)) return false;
     return StartSection(*begin);
 }
 
-bool DecodeRun::StartSection(const BeginLine& begin) {
-    if (m_output.HasTarget() && m_status != 0) {
-        // One output was asked for, and the first section had it.
-        std::string warning = FurtherSectionWarning(begin.name, m_output.Name());
-        // After the lines of the sections before it, even when they wait.
-        if (m_waiting.empty()) {
-            m_log.AddLogLine(std::move(warning));
-        } else {
-            m_waiting.back().then.push_back(std::move(warning));
-        }
-        m_result.sections_left = true;
+bool DecodeRun::EndSectionForNext(const char* why) {
+    if (!m_inside) return true;
+    if (m_refused) {
+        m_inside = false;
+        m_refused = false;
         return true;
     }
+    return FinishSection(why);
+}
+
+bool DecodeRun::LeaveFurtherSection(const std::string& name) {
+    std::string warning = FurtherSectionWarning(name, m_output.Name());
+    // After the lines of the sections before it, even when they wait.
+    if (m_waiting.empty()) {
+        m_log.AddLogLine(std::move(warning));
+    } else {
+        m_waiting.back().then.push_back(std::move(warning));
+    }
+    m_result.sections_left = true;
+    return true;
+}
+
+bool DecodeRun::StartSection(const BeginLine& begin) {
+    // One output was asked for, and the first section had it.
+    if (m_output.HasTarget() && m_status != 0) return LeaveFurtherSection(begin.name);
+    m_yenc = false;
     m_base64 = begin.kind == BeginLine::Kind::kBase64;
     m_base64Decoder = Base64Decoder();
     m_zeroAsGrave = false;
@@ -288,17 +308,36 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
 }
 
 bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view piece) {
+    const bool cut = reader.LastLineWasCut();
     if (m_beginLine.active) {
         // The rest of a long begin line comes piece by piece, each counted as a line, so that
         // Cancel is asked for however long the line is.
         m_beginLine.Add(piece);
-        if (reader.LastLineWasCut()) return true;
-        const std::optional<BeginLine> begin = m_beginLine.Finish();
-        if (begin || !m_inside) return TakeBeginLine(begin);
-        // Not a begin line after all: a line of the section, as its first piece shows it.
-        return ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
+        if (cut) return true;
+        return FinishLongBeginLine();
     }
     const std::string_view line = LineText(piece);
+    if (m_lineStart) {
+        if (m_articleMayStart) {
+            m_articleMayStart = false;
+            m_article = IsNewsStatusLine(line);
+        }
+        if (m_article && !cut && line == ".") {
+            m_article = false;
+            m_articleMayStart = true;
+            if (m_inside && m_yenc) return EndArticle();
+        }
+        if (IsYencKeywordLine(line)) {
+            if (cut) {
+                // A keyword line is read whole, however long its name.
+                m_beginLine.Start(piece);
+                m_beginLine.keyword = true;
+                return true;
+            }
+            return TakeYencKeywordLine(line, piece);
+        }
+    }
+    if (m_inside && m_yenc) return m_refused || ProcessYencPiece(piece, cut);
     if (BeginLineKind(line)) {
         if (reader.LastLineWasCut()) {
             // A begin line is read whole, however long its name.
@@ -310,6 +349,169 @@ bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view pi
     }
     if (!m_inside) return true;
     return ProcessLine(piece);
+}
+
+bool DecodeRun::TakeYencKeywordLine(std::string_view line, std::string_view first) {
+    if (const std::optional<YencBegin> begin = ReadYencBegin(line)) {
+        if (!EndSectionForNext(m_yenc ? texts::kYbeginBeforeYend : texts::kBeginBeforeEnd))
+            return false;
+        return StartYencSection(*begin);
+    }
+    if (m_inside && m_yenc) {
+        if (!m_refused) return ProcessYencKeyword(line);
+        if (ReadYencEnd(line)) {
+            m_inside = false;
+            m_refused = false;
+            m_status = 2;
+        }
+        return true;
+    }
+    // In a section of another kind it is one of its lines; outside one it opens nothing.
+    return !m_inside || ProcessLine(first);
+}
+
+bool DecodeRun::StartYencSection(const YencBegin& begin) {
+    if (m_output.HasTarget() && m_status != 0) {
+        return LeaveFurtherSection(begin.stated.empty()
+                                       ? texts::kYencSectionAtLine + std::to_string(m_lineNumber)
+                                       : begin.name);
+    }
+    m_base64 = false;
+    m_yenc = true;
+    m_yencSection = YencSection{};
+    m_yencSection.begin = begin;
+    // A =ypart line may follow (a writer may leave part= out of a part's =ybegin).
+    m_yencSection.expect_part = true;
+    if (begin.fault != YencFault::kNone) {
+        // A header that can't be trusted gives no file: its sizes would decide nothing safely.
+        const std::string where = begin.stated.empty()
+                                      ? texts::kYencSectionAtLine + std::to_string(m_lineNumber)
+                                      : begin.stated;
+        Refuse(RunError{
+            FileAction::kOpen,
+            platform::FileError{where, 0, YencHeaderReason(begin.fault, begin.field, begin.size)}});
+        return true;
+    }
+    if (!m_output.Open(begin.name)) {
+        if (m_output.HasTarget() || !IsSectionsOwnFailure(*m_result.error)) return false;
+        RunError refused = std::move(*m_result.error);
+        m_result.error.reset();
+        Refuse(std::move(refused));
+        return true;
+    }
+    m_status = 1;
+    m_inside = true;
+    return true;
+}
+
+bool DecodeRun::ProcessYencPiece(std::string_view piece, bool goes_on) {
+    YencSection& section = m_yencSection;
+    section.expect_part = false;
+    // An article doubles a dot that begins a line.
+    if (m_article && m_lineStart && piece.substr(0, 2) == "..") piece.remove_prefix(1);
+    if (m_output.Room() < piece.size() && !m_output.Flush()) return false;
+    auto* out = reinterpret_cast<unsigned char*>(m_output.Tail());
+    const std::size_t n = section.decoder.DecodePiece(piece, out, goes_on);
+    section.crc = Crc32(out, n, section.crc);
+    section.written += n;
+    m_output.Advance(n);
+    return true;
+}
+
+bool DecodeRun::ProcessYencKeyword(std::string_view line) {
+    YencSection& section = m_yencSection;
+    if (const std::optional<YencEnd> end = ReadYencEnd(line)) return FinishYencSection(*end);
+    if (!section.expect_part) return true;  // another keyword: not body
+    const std::optional<YencPart> part = ReadYencPart(line, section.begin.size);
+    if (!part) return true;
+    section.expect_part = false;
+    if (part->fault != YencFault::kNone) {
+        // A range outside the file, or reversed: nothing of the part is written.
+        m_output.Discard();
+        Refuse(RunError{
+            FileAction::kOpen,
+            platform::FileError{section.begin.stated, 0,
+                                YencHeaderReason(part->fault, part->field, section.begin.size)}});
+        return true;
+    }
+    section.part = *part;
+    return true;
+}
+
+bool DecodeRun::FinishYencSection(const YencEnd& end) {
+    const YencSection& section = m_yencSection;
+    const YencBegin& begin = section.begin;
+    // The whole file: no part stated, a part whose range is all of it, or the one part of one.
+    const bool whole =
+        (!begin.part && !section.part) ||
+        (section.part && section.part->begin == 1 && section.part->end == begin.size) ||
+        (!section.part && begin.total && *begin.total == 1);
+    std::vector<std::string> why;
+    if (!whole) {
+        why.push_back(YencPartAloneReason(begin.part.value_or(0), begin.total.value_or(0),
+                                          section.part ? section.part->begin : 0,
+                                          section.part ? section.part->end : 0, begin.size));
+    }
+    if (!end.size) {
+        why.push_back(end.size_text.empty() ? std::string(texts::kYendWithoutSize)
+                                            : YencEndSizeUnreadableReason(end.size_text));
+    } else if (*end.size != section.written) {
+        why.push_back(YencSizeReason("its =yend line states", *end.size, section.written));
+    }
+    // The header's own count, unless =yend stated the same one (and was told already).
+    std::optional<std::uint64_t> held;
+    const char* holder = nullptr;
+    if (section.part) {
+        held = section.part->end - section.part->begin + 1;
+        holder = "its =ypart range holds";
+    } else if (whole) {
+        held = begin.size;
+        holder = "its =ybegin line states";
+    }
+    if (held && *held != section.written && end.size != held)
+        why.push_back(YencSizeReason(holder, *held, section.written));
+    const auto check = [&](const YencCrc& crc, const char* field) {
+        if (!crc.present) return;
+        if (!crc.value) {
+            why.push_back(YencCrcUnreadableReason(field, crc.text));
+        } else if (*crc.value != section.crc) {
+            why.push_back(YencCrcReason(field, *crc.value, section.crc));
+        }
+    };
+    check(end.pcrc32, "=yend pcrc32=");
+    // The whole file's CRC-32 can be checked only against the whole file.
+    if (whole) check(end.crc32, "=yend crc32=");
+    m_status = 2;
+    if (why.empty()) return FinishSectionAs(std::nullopt);
+    std::string joined = why.front();
+    for (std::size_t i = 1; i < why.size(); ++i) joined += "; " + why[i];
+    return FinishSectionAs(std::move(joined));
+}
+
+bool DecodeRun::EndArticle() {
+    if (m_refused) {
+        m_inside = false;
+        m_refused = false;
+        return true;
+    }
+    return FinishSection(texts::kArticleEndedBeforeYend);
+}
+
+std::int64_t DecodeRun::DecodeYencBulk(platform::LineReader& reader, std::size_t most) {
+    // Only from a line's start, and once a part's range has had its chance to come.
+    if (m_continues || m_yencSection.expect_part) return 0;
+    if (m_output.Room() < kBulkPeek && !m_output.Flush()) return -1;
+    std::string_view text = reader.Peek(kBulkPeek);
+    // A line decodes to no more bytes than it has characters.
+    text = text.substr(0, std::min(text.size(), m_output.Room()));
+    auto* out = reinterpret_cast<unsigned char*>(m_output.Tail());
+    const YencLinesDone done = m_yencCodec->decode_lines(text.data(), text.size(), most, out);
+    YencSection& section = m_yencSection;
+    section.crc = Crc32(out, done.written, section.crc);
+    section.written += done.written;
+    m_output.Advance(done.written);
+    reader.Advance(done.consumed);
+    return static_cast<std::int64_t>(done.lines);
 }
 
 std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size_t most) {
@@ -331,6 +533,7 @@ std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size
 
 std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec& codec,
                                    std::size_t most) {
+    if (m_yenc) return DecodeYencBulk(reader, most);
     if (m_base64) return DecodeBase64Bulk(reader, most);
     // A full buffer is written out first; afterwards it has room for many lines.
     if (m_output.Room() < kBlockBytes && !m_output.Flush()) return -1;
@@ -358,6 +561,7 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
 // A line read the line-by-line way, as the observer is told of it.
 void DecodeRun::ObserveLine(std::uint64_t line_start, std::string_view piece) {
     if (!m_observer || m_beginLine.active) return;
+    if (m_inside && m_yenc) return;
     const std::string_view line = LineText(piece);
     if (m_inside && m_base64 && !BeginLineKind(line)) {
         if (!line.empty()) m_observer->OnBase64Line(line_start, line);
@@ -394,11 +598,19 @@ bool DecodeRun::DecodeChunk(platform::LineReader& reader, const LineCodec& codec
     return true;
 }
 
-// The text ended inside a long begin line, which is then its last line.
+// A long begin or keyword line read to its end (or to the end of the text).
 bool DecodeRun::FinishLongBeginLine() {
+    const std::string_view first = std::string_view(m_beginLine.text).substr(0, m_beginLine.first);
+    if (m_beginLine.keyword) {
+        m_beginLine.active = false;
+        if (!m_beginLine.too_long) return TakeYencKeywordLine(LineText(m_beginLine.text), first);
+        // Too long to be a keyword line: never body either.
+        return !m_inside || m_yenc || ProcessLine(first);
+    }
     const std::optional<BeginLine> begin = m_beginLine.Finish();
     if (begin || !m_inside) return TakeBeginLine(begin);
-    return ProcessLine(std::string_view(m_beginLine.text).substr(0, m_beginLine.first));
+    // Not a begin line after all: a line of the section, as its first piece shows it.
+    return ProcessLine(first);
 }
 
 void DecodeRun::EndRun(bool read_failed, bool stopped) {
@@ -411,6 +623,7 @@ void DecodeRun::EndRun(bool read_failed, bool stopped) {
         // say that it is incomplete.
         FinishSection(m_result.cancelled ? texts::kDecodingCancelled
                       : read_failed      ? texts::kTextNotReadToEnd
+                      : m_yenc           ? texts::kTextEndedBeforeYend
                                          : texts::kTextEndedBeforeEnd);
     }
     SettleHeld(read_failed, stopped);
@@ -430,10 +643,14 @@ const RunResult& DecodeRun::RunDecode() {
     m_refused = false;
     m_lineNumber = 0;
     m_continues = false;
+    m_yenc = false;
+    m_article = false;
+    m_articleMayStart = true;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     m_base64Codec = m_options.base64_codec ? m_options.base64_codec : &ActiveBase64Codec();
+    m_yencCodec = m_options.yenc_codec ? m_options.yenc_codec : &ActiveYencCodec();
     // Big enough for a chunk of bulk-decoded lines between flushes, bounded for huge chunks.
     m_output.Reserve(std::clamp<std::size_t>(block, 4096, std::size_t{1} << 20));
     const std::int64_t total = ProgressSteps(RunKind::kDecode, m_inputSize);

@@ -9,6 +9,8 @@
 
 #include "codec/base64_codec.h"
 #include "codec/uu_format.h"
+#include "codec/yenc_codec.h"
+#include "codec/yenc_format.h"
 #include "platform/file.h"
 #include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
@@ -61,6 +63,7 @@ class DecodeRun {
         std::size_t first = 0;  // the size of its first piece
         bool active = false;    // the next piece continues it
         bool too_long = false;  // it passed the limit, so it is not a begin line
+        bool keyword = false;   // it is a yEnc keyword line ("=y..."), not a begin line
         void Start(std::string_view piece);
         void Add(std::string_view piece);
         std::optional<BeginLine> Finish();
@@ -82,6 +85,24 @@ class DecodeRun {
     // The same for a base64 section.
     std::int64_t DecodeBase64Bulk(platform::LineReader& reader, std::size_t most);
     bool TakeBeginLine(const std::optional<BeginLine>& begin);
+    // A whole line that begins "=y" (`first`: its first piece, as a section not of yEnc takes
+    // it). False when the run must stop.
+    bool TakeYencKeywordLine(std::string_view line, std::string_view first);
+    // Ends the section under way, if any, because a line opens the next one.
+    bool EndSectionForNext(const char* why);
+    // A further section when one output was asked for and the first had it: told, and left.
+    bool LeaveFurtherSection(const std::string& name);
+    bool StartYencSection(const YencBegin& begin);
+    // A piece of a body line of a yEnc section (`goes_on`: its line goes on in the next piece).
+    bool ProcessYencPiece(std::string_view piece, bool goes_on);
+    // A keyword line inside a yEnc section: =ypart, =yend, or another passed over.
+    bool ProcessYencKeyword(std::string_view line);
+    // =yend: the section's sizes and CRC-32 checked, and its output finished.
+    bool FinishYencSection(const YencEnd& end);
+    // Bulk decoding of whole yEnc body lines; as DecodeBulk.
+    std::int64_t DecodeYencBulk(platform::LineReader& reader, std::size_t most);
+    // Whether a whole line ends a saved news article (a lone '.'), and what that does.
+    bool EndArticle();
     bool StartSection(const BeginLine& begin);
     void Refuse(RunError error);
     bool ProcessLine(std::string_view piece);
@@ -98,6 +119,7 @@ class DecodeRun {
     };
     // Gives the section's output its name; `why` says why it is incomplete (null: complete).
     bool FinishSection(const char* why = nullptr);
+    bool FinishSectionAs(std::optional<std::string> why);
     // The section's "Created file :" line and its warnings; `beside_reason` says why a held
     // output was kept beside the file that has its name.
     void LogFinished(const Finished& done, const char* beside_reason = nullptr);
@@ -124,6 +146,22 @@ class DecodeRun {
     bool m_zeroAsBlank = false;
     std::uint64_t m_shortLine = 0;
     Base64Decoder m_base64Decoder;
+    // Of the yEnc section under way: its header, what was decoded and its CRC-32 so far.
+    struct YencSection {
+        YencBegin begin;
+        std::optional<YencPart> part;
+        bool expect_part = false;  // part= was stated and no =ypart line has come yet
+        std::uint64_t written = 0;
+        std::uint32_t crc = 0;
+        YencDecoder decoder;
+    };
+    bool m_yenc = false;  // the section under way is a yEnc one
+    YencSection m_yencSection;
+    const YencCodec* m_yencCodec = nullptr;
+    // A saved news article: its first line is a status line, and its lines that begin with a
+    // '.' have a second one in front, up to a line of a lone '.', which ends it.
+    bool m_article = false;
+    bool m_articleMayStart = true;  // the next line may be an article's status line
     const Base64Codec* m_base64Codec = nullptr;
     LongBeginLine m_beginLine;
     DecodeLineObserver* m_observer = nullptr;

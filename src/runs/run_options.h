@@ -7,6 +7,7 @@ namespace tavrel {
 
 struct LineCodec;
 struct Base64Codec;
+struct YencCodec;
 class OutputLedger;
 class ReplaceQuestion;
 class OutputTarget;
@@ -22,6 +23,8 @@ struct RunOptions {
     const LineCodec* line_codec = nullptr;
     // The same for base64 sections; nullptr takes ActiveBase64Codec().
     const Base64Codec* base64_codec = nullptr;
+    // The same for yEnc sections; nullptr takes ActiveYencCodec().
+    const YencCodec* yenc_codec = nullptr;
     // What a decode does with a section left open when its input fails to be read: keep it,
     // marked incomplete (a single text), or drop it (a join, which must not create a file
     // from parts it could not read to their end).

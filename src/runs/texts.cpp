@@ -23,6 +23,72 @@ std::string DamagedLineReason(std::uint64_t line_number) {
            " is shorter than its count character says, so it is damaged";
 }
 
+std::string YencSizeReason(const std::string& what, std::uint64_t stated, std::uint64_t decoded) {
+    return what + " " + std::to_string(stated) + (stated == 1 ? " byte" : " bytes") + ", but " +
+           std::to_string(decoded) + (decoded == 1 ? " was" : " were") + " decoded";
+}
+
+namespace {
+std::string Hex8(std::uint32_t value) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+}  // namespace
+
+std::string YencCrcReason(const std::string& field, std::uint32_t stated, std::uint32_t actual) {
+    return "its " + field + " says " + Hex8(stated) + ", but the data decoded has the CRC-32 " +
+           Hex8(actual);
+}
+
+std::string YencCrcUnreadableReason(const std::string& field, const std::string& text) {
+    return "its " + field + text + " can't be read as a CRC-32, so the data can't be checked";
+}
+
+std::string YencEndSizeUnreadableReason(const std::string& text) {
+    return "its =yend size=" + text + " is not a size";
+}
+
+std::string YencPartAloneReason(std::uint64_t part, std::uint64_t total, std::uint64_t begin,
+                                std::uint64_t end, std::uint64_t size) {
+    std::string text = "it holds ";
+    text += part != 0 ? "part " + std::to_string(part) : std::string("a part");
+    if (total != 0) text += " of " + std::to_string(total);
+    text += " alone";
+    if (end != 0) {
+        text += " (bytes " + std::to_string(begin) + " to " + std::to_string(end) + " of " +
+                std::to_string(size) + ")";
+    } else {
+        text += " (its =ypart range is missing)";
+    }
+    return text;
+}
+
+std::string YencHeaderReason(YencFault fault, const std::string& field, std::uint64_t size) {
+    std::string why;
+    switch (fault) {
+        case YencFault::kBadNumber:
+            why = "its yEnc header is damaged: " + field + " is not a number it can hold";
+            break;
+        case YencFault::kNoSize:
+            why = "its yEnc header is damaged: it states no " + field;
+            break;
+        case YencFault::kNoName:
+            why = "its =ybegin line names no file (no name=, or one that is empty, . or ..)";
+            break;
+        case YencFault::kBadPart:
+            why = "its yEnc header is damaged: " + field + " names no part of the set";
+            break;
+        default:
+            why = "its =ypart range " + field + " is reversed or lies outside the file's " +
+                  std::to_string(size) + " bytes";
+            break;
+    }
+    return why + "; its section was not decoded";
+}
+
 std::string KeptBesideWarning(const std::string& name, const std::string& asked,
                               const std::string& why) {
     return std::string(texts::kWarning) + name + " was kept beside the existing " + asked +

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "codec/yenc_format.h"
 #include "platform/file.h"
 #include "runs/replace_question.h"
 
@@ -35,6 +36,14 @@ inline constexpr const char* kNotBase64Character =
 inline constexpr const char* kDecodingCancelled = "decoding was cancelled";
 inline constexpr const char* kTextNotReadToEnd = "the text could not be read to its end";
 inline constexpr const char* kTextEndedBeforeEnd = "the text ended before its end line";
+// Why a yEnc section is incomplete.
+inline constexpr const char* kTextEndedBeforeYend = "the text ended before its =yend line";
+inline constexpr const char* kArticleEndedBeforeYend =
+    "the news article ended before the section's =yend line";
+inline constexpr const char* kYbeginBeforeYend = "a =ybegin line came before its =yend line";
+inline constexpr const char* kYendWithoutSize = "its =yend line states no size";
+// How a yEnc section that has no name is named where it is refused (before its line number).
+inline constexpr const char* kYencSectionAtLine = "the yEnc section at line ";
 // Why a section's begin line was refused (after the name it states).
 inline constexpr const char* kNamesNoFile =
     "names no file (it ends in a folder, or is . or ..); its section was not decoded";
@@ -107,6 +116,22 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
 // "line N is shorter than its count character says, so it is damaged": why a section whose
 // line lost characters is incomplete.
 std::string DamagedLineReason(std::uint64_t line_number);
+
+// Why a yEnc section is incomplete: "WHAT N bytes, but M were decoded", where `what` says
+// which header stated N ("its =yend line states").
+std::string YencSizeReason(const std::string& what, std::uint64_t stated, std::uint64_t decoded);
+// The same for a CRC-32 field ("=yend pcrc32=") that is not the data's, or can't be read.
+std::string YencCrcReason(const std::string& field, std::uint32_t stated, std::uint32_t actual);
+std::string YencCrcUnreadableReason(const std::string& field, const std::string& text);
+// A =yend size= that is not a number.
+std::string YencEndSizeUnreadableReason(const std::string& text);
+// A part of a multipart post decoded alone: "it holds part N of T alone (bytes B to E of S)";
+// an unknown number or total (0) is left out, a missing range (end 0) said.
+std::string YencPartAloneReason(std::uint64_t part, std::uint64_t total, std::uint64_t begin,
+                                std::uint64_t end, std::uint64_t size);
+// Why a yEnc section was refused for its header (after the name it states): `what` is the
+// keyword line's fault, `field` the field at fault as written, `size` the =ybegin size.
+std::string YencHeaderReason(YencFault fault, const std::string& field, std::uint64_t size);
 
 // "Warning : NAME was kept beside the existing ASKED, which was left as it is: WHY."
 std::string KeptBesideWarning(const std::string& name, const std::string& asked,

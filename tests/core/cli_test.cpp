@@ -76,7 +76,21 @@ TEST(Cli, DecodeResultsAndExitStatus) {
               "line; out.bin is incomplete.\n",
               4,
               "tavrel-cli: out.bin: is incomplete: the text ended before its end "
-              "line\n"}}) {
+              "line\n"},
+          Row{"yEnc",
+              "=ybegin line=128 size=3 name=y.bin\r\nKLM\r\n=yend size=3 crc32=c31bc297\r\n",
+              "Created file :y.bin\n", 0, ""},
+          Row{"yEnc of a wrong CRC-32",
+              "=ybegin line=128 size=3 name=y.bin\r\nKLM\r\n=yend size=3 crc32=c31bc296\r\n",
+              "Created file :y.bin\nWarning : its =yend crc32= says c31bc296, but the data "
+              "decoded has the CRC-32 c31bc297; y.bin is incomplete.\n",
+              4,
+              "tavrel-cli: y.bin: is incomplete: its =yend crc32= says c31bc296, but the data "
+              "decoded has the CRC-32 c31bc297\n"},
+          Row{"yEnc of a damaged header",
+              "=ybegin line=128 size=-3 name=y.bin\r\nKLM\r\n=yend size=3\r\n", "", 1,
+              "tavrel-cli: y.bin: its yEnc header is damaged: size=-3 is not a number it can "
+              "hold; its section was not decoded\n"}}) {
         for (const bool quiet : {false, true}) {
             TempDir dir;
             WriteFile(dir / "in.uue", row.text);
