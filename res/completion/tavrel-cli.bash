@@ -20,6 +20,7 @@ _tavrel_cli_options='
 encode            --part-size   word
 encode            --name        word
 encode            --base64      none
+encode            --yenc        none
 decode-multipart  --sort        none
 '
 _tavrel_cli_commands='decode encode decode-multipart'

@@ -83,7 +83,7 @@ int RunJob(const CommonOptions& options, Job job) {
     job_options.dash_is_stdin = true;
     job_options.output_path = options.output;
     job_options.begin_name = options.name;
-    job_options.base64 = options.base64;
+    job_options.form = options.form;
     FileJobs jobs(terminal, host, job_options);
     const bool complete = job(jobs);
     if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runs/encode_form.h"
+
 namespace tavrel::cli {
 
 // Exit statuses, as listed in --help; a run stopped by a signal ends with 128 + its number.
@@ -24,7 +26,7 @@ struct CommonOptions {
     bool quiet = false;                     // no log lines; reasons are still written
     std::optional<std::string> output;      // -o: the one output ("-": standard output)
     std::optional<std::string> name;        // --name: the begin line's name (encode)
-    bool base64 = false;                    // --base64: base64 sections (encode)
+    tavrel::EncodeForm form = tavrel::EncodeForm::kUuencode;  // --base64, --yenc (encode)
 };
 
 // Each returns the command's exit status.

@@ -44,6 +44,7 @@ struct Request {
     std::string part_size_text = "0";
     std::string name;
     bool base64 = false;
+    bool yenc = false;
     bool sort = false;
     CLI::App* decode = nullptr;
     CLI::App* encode = nullptr;
@@ -100,8 +101,8 @@ void AddDecode(CLI::App& app, Request& request) {
 }
 
 void AddEncode(CLI::App& app, Request& request) {
-    CLI::App* encode =
-        app.add_subcommand("encode", "Encode files into .uue text, or into numbered parts.");
+    CLI::App* encode = app.add_subcommand(
+        "encode", "Encode files into .uue (or .yenc) text, or into numbered parts.");
     encode
         ->add_option("--part-size", request.part_size_text,
                      "Size of each part file in kilobytes, decimal (0: one file)")
@@ -116,8 +117,14 @@ void AddEncode(CLI::App& app, Request& request) {
                      "The name the begin line states (default: the file's name; needed for "
                      "standard input)")
         ->option_text("NAME");
-    encode->add_flag("--base64", request.base64,
-                     "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
+    CLI::Option* base64 =
+        encode->add_flag("--base64", request.base64,
+                         "Write base64 sections (begin-base64 ... ====), as 'uuencode -m' does");
+    encode
+        ->add_flag("--yenc", request.yenc,
+                   "Write yEnc (=ybegin ... =yend, CRC-32 checked) to NAME.yenc, as news posts "
+                   "carry binaries; the input must be a file, whose size the first line states")
+        ->excludes(base64);
     encode
         ->add_option("FILE", request.files,
                      "Files to encode ('-', or none: standard input, whose text goes to standard "
@@ -258,7 +265,9 @@ int main(int argc, char** argv) {
     CommonOptions common;
     common.progress = request.shared.progress.value_or(::isatty(STDERR_FILENO) != 0);
     common.quiet = request.shared.quiet;
-    common.base64 = request.base64;
+    common.form = request.yenc     ? tavrel::EncodeForm::kYenc
+                  : request.base64 ? tavrel::EncodeForm::kBase64
+                                   : tavrel::EncodeForm::kUuencode;
     CLI::App* command = *request.decode   ? request.decode
                         : *request.encode ? request.encode
                                           : request.multipart;

@@ -13,7 +13,7 @@
 namespace tavrel {
 
 std::string EncodeOutputName(const std::string& source_path, int part_number,
-                             std::int64_t last_part) {
+                             std::int64_t last_part, EncodeForm form) {
     std::string stem = platform::FileNameOf(source_path);
     const std::size_t leading = stem.find_first_not_of('.');
     const std::size_t dot = stem.find_last_of('.');
@@ -24,7 +24,7 @@ std::string EncodeOutputName(const std::string& source_path, int part_number,
         if (number.size() < width) stem.append(width - number.size(), '0');
         stem += number;
     }
-    return stem + ".uue";
+    return stem + EncodeExtension(form);
 }
 
 std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb, std::size_t line_bytes) {
@@ -166,9 +166,12 @@ bool EncodeRun::OpenNextPart() {
     ++m_partNumber;
     // The set's size comes from the input's size. An input of unknown size (a pipe, whose
     // size reads as 0) counts as one part, so its numbers get the two digits of the minimum.
-    return OpenOutput(EncodeOutputName(
-        m_sourcePath, m_partNumber,
-        EncodePartCount(m_inputSize, m_partSizeKB, m_base64 ? kBase64LineBytes : kBodyLineBytes)));
+    const std::int64_t last =
+        m_form == EncodeForm::kYenc
+            ? m_yencParts
+            : EncodePartCount(m_inputSize, m_partSizeKB,
+                              m_form == EncodeForm::kBase64 ? kBase64LineBytes : kBodyLineBytes);
+    return OpenOutput(EncodeOutputName(m_sourcePath, m_partNumber, last, m_form));
 }
 
 const RunResult& EncodeRun::RunEncode() {
@@ -179,11 +182,15 @@ const RunResult& EncodeRun::RunEncode() {
 }
 
 void EncodeRun::Encode() {
+    if (m_form == EncodeForm::kYenc) {
+        EncodeYenc();
+        return;
+    }
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();
     const Base64Codec& base64 =
         m_options.base64_codec ? *m_options.base64_codec : ActiveBase64Codec();
     const TextForm form =
-        m_base64
+        m_form == EncodeForm::kBase64
             ? TextForm{"begin-base64", kBase64LineBytes, base64.encode_blocks, EncodeBase64Line,
                        kBase64EndLineText}
             : TextForm{"begin", kBodyLineBytes, codec.encode_blocks, EncodeBodyLine, kEndLines};
@@ -196,7 +203,7 @@ void EncodeRun::Encode() {
     m_readFailed = false;
     std::int64_t lines_in_part = 1;  // the begin line counts
     if (!StartText(form, piece) || !EncodeInput(form, piece, lines_in_part)) return;
-    EndText(form, total);
+    EndText(form.end_lines, total);
 }
 
 bool EncodeRun::StartText(const TextForm& form, std::size_t piece) {
@@ -276,7 +283,7 @@ bool EncodeRun::EncodeInput(const TextForm& form, std::size_t piece, std::int64_
     return true;
 }
 
-void EncodeRun::EndText(const TextForm& form, std::int64_t total) {
+void EncodeRun::EndText(std::string_view end_lines, std::int64_t total) {
     // A file that ends before the size it had at the start was cut short by another program
     // while it was read: the text holds only what was there to read.
     const bool shrank = !m_result.cancelled && !m_readFailed && m_readOffset < m_inputSize;
@@ -294,7 +301,7 @@ void EncodeRun::EndText(const TextForm& form, std::int64_t total) {
     } else if (m_readFailed) {
         m_stoppedWhy = texts::kFileNotReadToEnd;
     }
-    if (!m_stoppedWhy && !m_output.Append(form.end_lines.data(), form.end_lines.size())) return;
+    if (!m_stoppedWhy && !m_output.Append(end_lines.data(), end_lines.size())) return;
     if (!FinishOutput(m_stoppedWhy != nullptr)) return;
     if (m_stoppedWhy) {
         m_result.incomplete = true;

@@ -10,6 +10,7 @@
 
 #include "codec/uu_format.h"
 #include "platform/file.h"
+#include "runs/encode_form.h"
 #include "runs/log_sink.h"
 #include "runs/part_size.h"
 #include "runs/progress.h"
@@ -22,12 +23,12 @@ namespace tavrel {
 struct LineCodec;
 
 // The output name for a source path: its file name less the extension, then the part number
-// when part_number > 0, then ".uue". The number has leading zeros up to at least two digits,
-// and up to as many as `last_part` has, so that the names of a set sort in order. The
-// extension is the last full stop and what follows it, except that full stops leading the
-// name are part of the name.
+// when part_number > 0, then the form's extension (".uue", ".yenc"). The number has leading zeros
+// up to at least two digits, and up to as many as `last_part` has, so that the names of a set sort
+// in order. The extension is the last full stop and what follows it, except that full stops leading
+// the name are part of the name.
 std::string EncodeOutputName(const std::string& source_path, int part_number,
-                             std::int64_t last_part = 0);
+                             std::int64_t last_part = 0, EncodeForm form = EncodeForm::kUuencode);
 
 // How many part files Encode Multipart cuts from an input of `input_size` bytes: the begin
 // line and the body lines, so many to a part, the end lines going with the last body line.
@@ -55,9 +56,12 @@ class EncodeRun {
         m_beginName = std::move(name);
         m_beginMode = mode;
     }
-    // Writes a base64 section ("begin-base64", base64 lines, "====") instead of the classic
-    // form; parts are cut by the same rule, counted in base64 lines.
-    void SetBase64(bool base64) { m_base64 = base64; }
+    // The form of the text. base64 ("begin-base64", base64 lines, "====") cuts its parts by
+    // the classic rule, counted in base64 lines. yEnc ("=ybegin" ... "=yend", .yenc) states the
+    // file's size in its first line, so its input must be a regular file; its parts are cut as
+    // PlanYencParts says, and the whole file's CRC-32 is stated where it is known: in a single
+    // text, and in the last part of a set.
+    void SetForm(EncodeForm form) { m_form = form; }
 
     const RunResult& RunEncode();
     const RunResult& Result() const { return m_result; }
@@ -88,7 +92,13 @@ class EncodeRun {
     };
     Piece ReadPiece(unsigned char* data, std::size_t want);
     // The end lines, or why the text stops without them, and the last output finished.
-    void EndText(const TextForm& form, std::int64_t total);
+    void EndText(std::string_view end_lines, std::int64_t total);
+    // The yEnc text or set, from the input's first byte to its end.
+    void EncodeYenc();
+    // Reads and encodes the `bytes` of one yEnc part (or of a single text), adding them to
+    // the CRCs. False when the run stopped early or writing failed (`stopped` tells which).
+    bool EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc, std::uint32_t& file_crc,
+                         bool& stopped);
     bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     // Finishes the current output (`incomplete`: the text stops before its end line) and logs
@@ -111,7 +121,8 @@ class EncodeRun {
     RunOutput m_output;
     std::string m_beginName;
     unsigned m_beginMode = 0644;
-    bool m_base64 = false;
+    EncodeForm m_form = EncodeForm::kUuencode;
+    std::int64_t m_yencParts = 0;  // the parts of a yEnc set
 
     // The parts finished in order, where one of them was held back (it replaces a file only
     // once the set is whole): their lines wait for the settling.

@@ -261,7 +261,7 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         run.SetBeginLine(name, standard_input
                                    ? platform::ModeForNewFile()
                                    : input.PermissionBits().value_or(platform::ModeForNewFile()));
-        run.SetBase64(m_options.base64);
+        run.SetForm(m_options.form);
         run.RunEncode();
         progress.reset();
         complete &= Report(run.Result(), path);

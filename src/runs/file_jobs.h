@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "runs/encode_form.h"
 #include "runs/log_sink.h"
 #include "runs/output_ledger.h"
 #include "runs/output_target.h"
@@ -60,8 +61,8 @@ struct JobOptions {
     // The name an encode states in its begin line (default: the input's file name; needed for
     // standard input).
     std::optional<std::string> begin_name;
-    // Encode writes base64 sections ("begin-base64" ... "====") instead of the classic form.
-    bool base64 = false;
+    // The form of text Encode writes.
+    EncodeForm form = EncodeForm::kUuencode;
     // Inputs must be regular files, opened without ever blocking (the window: a FIFO chosen in
     // a file chooser must not freeze it).
     bool regular_inputs_only = false;

@@ -56,6 +56,11 @@ inline constexpr const char* kJoinNotDecodedToEnd = "the join was not decoded to
 inline constexpr const char* kEncodingCancelled = "encoding was cancelled";
 inline constexpr const char* kFileShrank = "the file became shorter while it was read";
 inline constexpr const char* kFileNotReadToEnd = "the file could not be read to its end";
+inline constexpr const char* kFileGrew = "the file became longer while it was read";
+// Why an input can't be encoded as yEnc, whose first line states the file's size.
+inline constexpr const char* kYencNeedsSize =
+    "yEnc states the size in its first line, and this input's size is not known before it is read "
+    "(it is not a regular file)";
 // Why an encode's parts were kept beside the files that have their names.
 inline constexpr const char* kSetNotWhole = "the encoding stopped before the set was whole";
 

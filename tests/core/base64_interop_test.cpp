@@ -42,7 +42,7 @@ Outcome Encode(const std::string& path, int part_kb = 0) {
     testing::VectorLog log;
     RecordingHost host;
     JobOptions options;
-    options.base64 = true;
+    options.form = EncodeForm::kBase64;
     FileJobs jobs(log, host, options);
     outcome.complete = jobs.EncodeFiles({path}, part_kb);
     outcome.log = log.lines;

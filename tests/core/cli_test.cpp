@@ -404,12 +404,44 @@ TEST(Cli, ADropBoxTakesOutputsAndAClosedFolderIsNamed) {
     EXPECT_EQ("the user's, writable", ReadFile(dir / "ro/out.bin"));
 }
 
+// yEnc goes to .yenc files; a set's parts are numbered as the classic ones are. Its first line
+// states the size, so standard input must be a regular file: a device or a pipe is refused before
+// anything is written.
+TEST(Cli, EncodeYenc) {
+    TempDir dir;
+    const std::string data = RandomBytes(2000, 5);
+    WriteFile(dir / "f.bin", data);
+    CliResult got = Cli(dir, "encode --yenc f.bin");
+    EXPECT_EQ(0, got.status) << got.err;
+    EXPECT_EQ("Encoding f.bin\nCreated file : f.yenc\n", got.out);
+    EXPECT_EQ(0u, ReadFile(dir / "f.yenc").find("=ybegin line=128 size=2000 name=f.bin\r\n"));
+    got = Cli(dir, "encode --yenc --part-size 1 f.bin");
+    EXPECT_EQ(0, got.status) << got.err;
+    EXPECT_EQ(
+        "Encoding f.bin\nCreated file : f01.yenc\nCreated file : f02.yenc\nCreated file "
+        ": f03.yenc\n",
+        got.out);
+    // Standard input that is a file has its size; its text goes to standard output.
+    got = Cli(dir, "encode --yenc --name g.bin", dir / "f.bin");
+    EXPECT_EQ(0, got.status) << got.err;
+    const std::string text = ReadFile(dir / "f.yenc");
+    EXPECT_EQ(text.substr(text.find('\n')), got.out.substr(got.out.find('\n')));
+    EXPECT_EQ(0u, got.out.find("=ybegin line=128 size=2000 name=g.bin\r\n"));
+    got = Cli(dir, "encode --yenc --name g.bin -o g.yenc -");
+    EXPECT_EQ(1, got.status);
+    EXPECT_EQ(
+        "tavrel-cli: -: yEnc states the size in its first line, and this input's size is not known "
+        "before it is read (it is not a regular file)\n",
+        got.err);
+    EXPECT_FALSE(testing::Exists(dir / "g.yenc"));
+}
+
 TEST(Cli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "f", "x");
-    for (const char* args :
-         {"", "frobnicate f", "decode-multipart", "encode --part-size -1 f",
-          "encode --part-size 2097152 f", "encode --part-size x f", "encode -"}) {
+    for (const char* args : {"", "frobnicate f", "decode-multipart", "encode --part-size -1 f",
+                             "encode --part-size 2097152 f", "encode --part-size x f", "encode -",
+                             "encode --base64 --yenc f"}) {
         const CliResult got = Cli(dir, args);
         EXPECT_EQ(2, got.status) << args;
         EXPECT_FALSE(got.err.empty()) << args;
@@ -1236,8 +1268,8 @@ TEST(Cli, EachCommandsHelpListsEveryOptionOnALineOfItsOwn) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> commands = {
         {"decode", {"--output-dir", "-o,--output", "-q,--quiet", "--progress", "--no-progress"}},
         {"encode",
-         {"--part-size", "--output-dir", "-o,--output", "--name", "--base64", "-q,--quiet",
-          "--progress", "--no-progress"}},
+         {"--part-size", "--output-dir", "-o,--output", "--name", "--base64", "--yenc",
+          "-q,--quiet", "--progress", "--no-progress"}},
         {"decode-multipart",
          {"--output-dir", "-o,--output", "--sort", "-q,--quiet", "--progress", "--no-progress"}},
     };

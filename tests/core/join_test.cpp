@@ -97,7 +97,7 @@ std::vector<std::string> EncodeParts(const TempDir& dir, const std::string& data
     RecordingHost host;
     JobOptions options;
     options.output_folder = dir.path();
-    options.base64 = base64;
+    options.form = base64 ? EncodeForm::kBase64 : EncodeForm::kUuencode;
     FileJobs jobs(log, host, options);
     EXPECT_TRUE(jobs.EncodeFiles({source / "photo.jpg"}, part_kb));
     std::vector<std::string> names;

@@ -326,7 +326,7 @@ completion() {
     expect "decode decode-multipart encode" complete_words tavrel-cli "" &&
         expect "decode decode-multipart" complete_words tavrel-cli dec &&
         expect "--help --no-progress --output --output-dir --progress --quiet" complete_words tavrel-cli decode -- &&
-        expect "--base64 --help --name --no-progress --output --output-dir --part-size --progress --quiet" complete_words tavrel-cli encode --help photo.uue -- &&
+        expect "--base64 --help --name --no-progress --output --output-dir --part-size --progress --quiet --yenc" complete_words tavrel-cli encode --help photo.uue -- &&
         expect "--output --output-dir" complete_words tavrel-cli decode-multipart --o &&
         expect "photos" complete_words tavrel-cli encode --output-dir "" &&
         expect "photos" complete_words tavrel-cli decode --output-dir = p &&
