@@ -35,10 +35,9 @@ struct YencKernel32 {
                             _mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\r')),
                                             _mm256_cmpeq_epi8(chars, _mm256_set1_epi8('='))));
         const std::uint32_t mask = MoveMask32(critical);
-        if (mask == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), chars);
-            return 0;
-        }
+        // Placed by the shuffles whether or not a byte is escaped: about two vectors in five
+        // hold an escape, too many for a branch to be foreseen (the 16-byte path, with one in
+        // five, keeps its branch).
         const __m256i values =
             _mm256_add_epi8(chars, _mm256_and_si256(critical, _mm256_set1_epi8(kYencEscapeOffset)));
         const __m128i low = _mm256_castsi256_si128(values);
@@ -59,11 +58,6 @@ struct YencKernel32 {
 
     static std::uint32_t Equals(const char* s) {
         return MoveMask32(_mm256_cmpeq_epi8(Load32(s), _mm256_set1_epi8('=')));
-    }
-
-    static void DecodePlain(const char* s, unsigned char* out) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_sub_epi8(Load32(s), _mm256_set1_epi8(kYencOffset)));
     }
 
     static unsigned char* DecodeEscaped(const char* s, std::uint32_t removed, std::uint32_t escaped,

@@ -9,7 +9,6 @@
 //                                      at most (the characters, then scratch).
 //   Ends(s) -> mask                    bits where s[0, kWidth) holds CR or LF
 //   Equals(s) -> mask                  bits where it holds '='
-//   DecodePlain(s, out)                out[0, kWidth) = s[0, kWidth) less 42
 //   DecodeEscaped(s, removed, escaped, out) -> end
 //                                      the bytes of s[0, kWidth) but those in `removed`, each
 //                                      less 42 and, in `escaped`, less 64 more, at out on; for
@@ -211,12 +210,10 @@ inline unsigned char* DecodeYencCarried(const char* s, std::size_t n, unsigned c
 template <typename Kernel>
 [[gnu::always_inline]] inline unsigned char* DecodeYencVector(const char* s, std::uint32_t valid,
                                                               unsigned char* out, bool& carry) {
-    constexpr std::size_t kWidth = Kernel::kWidth;
+    // Every vector takes the shuffles, escapes or not: in random data about two vectors in five
+    // hold one, and a branch on it mispredicted so often that taking them always measured
+    // faster on texts larger than the caches.
     const std::uint32_t equals = Kernel::Equals(s) & valid;
-    if (equals == 0 && !carry && valid == Kernel::kAll) {
-        Kernel::DecodePlain(s, out);
-        return out + kWidth;
-    }
     if ((equals & (equals >> 1)) != 0) {
         return DecodeYencCarried(s, static_cast<std::size_t>(__builtin_popcount(valid)), out,
                                  carry);

@@ -50,10 +50,6 @@ struct YencKernel16 {
             _mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8('='))));
     }
 
-    static void DecodePlain(const char* s, unsigned char* out) {
-        Store16(out, _mm_sub_epi8(Load16(s), _mm_set1_epi8(kYencOffset)));
-    }
-
     static unsigned char* DecodeEscaped(const char* s, std::uint32_t removed, std::uint32_t escaped,
                                         unsigned char* out) {
         const __m128i values =
