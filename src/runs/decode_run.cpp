@@ -189,6 +189,7 @@ bool DecodeRun::EndSectionForNext(const char* why) {
         m_refused = false;
         return true;
     }
+    if (m_yenc) return EndYencEarly(why);
     return FinishSection(why);
 }
 
@@ -376,6 +377,19 @@ bool DecodeRun::StartYencSection(const YencBegin& begin) {
                                        ? texts::kYencSectionAtLine + std::to_string(m_lineNumber)
                                        : begin.name);
     }
+    if (m_join.open) {
+        // The next part of the file under way goes on in its output; another file ends it.
+        if (begin.fault == YencFault::kNone && begin.name == m_join.name &&
+            begin.size == m_join.size) {
+            m_yencSection = YencSection{};
+            m_yencSection.begin = begin;
+            m_yencSection.expect_part = true;
+            m_status = 1;
+            m_inside = true;
+            return true;
+        }
+        if (!FinishYencJoin()) return false;
+    }
     m_base64 = false;
     m_yenc = true;
     m_yencSection = YencSection{};
@@ -398,6 +412,12 @@ bool DecodeRun::StartYencSection(const YencBegin& begin) {
         m_result.error.reset();
         Refuse(std::move(refused));
         return true;
+    }
+    if (m_options.join_yenc_parts) {
+        m_join = YencJoin{};
+        m_join.open = true;
+        m_join.name = begin.name;
+        m_join.size = begin.size;
     }
     m_status = 1;
     m_inside = true;
@@ -441,6 +461,41 @@ bool DecodeRun::ProcessYencKeyword(std::string_view line) {
 bool DecodeRun::FinishYencSection(const YencEnd& end) {
     const YencSection& section = m_yencSection;
     const YencBegin& begin = section.begin;
+    if (m_join.open) {
+        // A part of the join: its own checks, then the output waits for the next part.
+        std::vector<std::string> why;
+        const std::uint64_t first = section.part ? section.part->begin : 1;
+        if (first != m_join.next) {
+            why.push_back(YencRangeReason(section.part ? section.part->begin : 0,
+                                          section.part ? section.part->end : 0, m_join.next));
+        }
+        if (!end.size) {
+            why.push_back(end.size_text.empty() ? std::string(texts::kYendWithoutSize)
+                                                : YencEndSizeUnreadableReason(end.size_text));
+        } else if (*end.size != section.written) {
+            why.push_back(YencSizeReason("its =yend line states", *end.size, section.written));
+        }
+        if (section.part) {
+            const std::uint64_t held = section.part->end - section.part->begin + 1;
+            if (held != section.written && end.size != held)
+                why.push_back(YencSizeReason("its =ypart range holds", held, section.written));
+        }
+        if (end.pcrc32.present) {
+            if (!end.pcrc32.value) {
+                why.push_back(YencCrcUnreadableReason("=yend pcrc32=", end.pcrc32.text));
+            } else if (*end.pcrc32.value != section.crc) {
+                why.push_back(YencCrcReason("=yend pcrc32=", *end.pcrc32.value, section.crc));
+            }
+        }
+        if (end.crc32.present && !m_join.stated) m_join.stated = end.crc32;
+        for (const std::string& reason : why)
+            m_join.why.push_back(YencPartReason(begin.part.value_or(0), reason));
+        m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
+        m_join.next += section.written;
+        m_inside = false;
+        m_status = 2;
+        return true;
+    }
     // The whole file: no part stated, a part whose range is all of it, or the one part of one.
     const bool whole =
         (!begin.part && !section.part) ||
@@ -494,7 +549,37 @@ bool DecodeRun::EndArticle() {
         m_refused = false;
         return true;
     }
-    return FinishSection(texts::kArticleEndedBeforeYend);
+    return EndYencEarly(texts::kArticleEndedBeforeYend);
+}
+
+bool DecodeRun::EndYencEarly(const char* why) {
+    if (!m_join.open) return FinishSection(why);
+    const YencSection& section = m_yencSection;
+    m_join.why.push_back(YencPartReason(section.begin.part.value_or(0), why));
+    m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
+    m_join.next += section.written;
+    m_inside = false;
+    return true;
+}
+
+bool DecodeRun::FinishYencJoin() {
+    m_join.open = false;
+    std::vector<std::string> why = std::move(m_join.why);
+    const std::uint64_t held = m_join.next - 1;
+    if (held != m_join.size) {
+        why.push_back(YencSizeReason("its =ybegin line states", m_join.size, held));
+    } else if (m_join.stated) {
+        const YencCrc& crc = *m_join.stated;
+        if (!crc.value) {
+            why.push_back(YencCrcUnreadableReason("=yend crc32=", crc.text));
+        } else if (*crc.value != m_join.crc) {
+            why.push_back(YencCrcReason("=yend crc32=", *crc.value, m_join.crc));
+        }
+    }
+    if (why.empty()) return FinishSectionAs(std::nullopt);
+    std::string joined = why.front();
+    for (std::size_t i = 1; i < why.size(); ++i) joined += "; " + why[i];
+    return FinishSectionAs(std::move(joined));
 }
 
 std::int64_t DecodeRun::DecodeYencBulk(platform::LineReader& reader, std::size_t most) {
@@ -618,7 +703,14 @@ void DecodeRun::EndRun(bool read_failed, bool stopped) {
         m_inside = false;
         m_refused = false;
     }
-    if (m_inside && !stopped) {
+    if (m_join.open && !stopped) {
+        if (m_inside) {
+            EndYencEarly(m_result.cancelled ? texts::kDecodingCancelled
+                         : read_failed      ? texts::kTextNotReadToEnd
+                                            : texts::kTextEndedBeforeYend);
+        }
+        FinishYencJoin();
+    } else if (m_inside && !stopped) {
         // The text ended, or the user cancelled, inside a section: keep what was decoded and
         // say that it is incomplete.
         FinishSection(m_result.cancelled ? texts::kDecodingCancelled
@@ -644,6 +736,7 @@ const RunResult& DecodeRun::RunDecode() {
     m_lineNumber = 0;
     m_continues = false;
     m_yenc = false;
+    m_join = YencJoin{};
     m_article = false;
     m_articleMayStart = true;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);

@@ -103,6 +103,11 @@ class DecodeRun {
     std::int64_t DecodeYencBulk(platform::LineReader& reader, std::size_t most);
     // Whether a whole line ends a saved news article (a lone '.'), and what that does.
     bool EndArticle();
+    // A yEnc section ended before its =yend (`why`): its output finished, or in a join of
+    // parts, the part told and the join's output kept open.
+    bool EndYencEarly(const char* why);
+    // The output of a join of yEnc parts, finished with what its parts and its whole showed.
+    bool FinishYencJoin();
     bool StartSection(const BeginLine& begin);
     void Refuse(RunError error);
     bool ProcessLine(std::string_view piece);
@@ -156,6 +161,18 @@ class DecodeRun {
         YencDecoder decoder;
     };
     bool m_yenc = false;  // the section under way is a yEnc one
+    // A join of yEnc parts (RunOptions::join_yenc_parts): its output stays open from part to
+    // part; what the parts showed amiss is gathered for its warning.
+    struct YencJoin {
+        bool open = false;
+        std::string name;
+        std::uint64_t size = 0;
+        std::uint64_t next = 1;         // the byte the next part must begin with
+        std::uint32_t crc = 0;          // of bytes 1 to next - 1, joined from the parts' CRCs
+        std::optional<YencCrc> stated;  // the whole file's crc32, as a part stated it
+        std::vector<std::string> why;
+    };
+    YencJoin m_join;
     YencSection m_yencSection;
     const YencCodec* m_yencCodec = nullptr;
     // A saved news article: its first line is a status line, and its lines that begin with a

@@ -15,6 +15,7 @@
 #include "runs/join_checks.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
+#include "runs/yenc_join.h"
 
 namespace tavrel {
 
@@ -42,6 +43,20 @@ bool HasFolderOfItsOwn(const std::string& path) {
     struct stat st {};
     return !IsUnder(folder, "/dev") || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
 }
+
+// The lines of a run go unwatched; whether it was found amiss was known before it began.
+class NotedAmiss final : public DecodeLineObserver {
+  public:
+    explicit NotedAmiss(bool amiss) : m_amiss(amiss) {}
+    void OnLine(std::uint64_t, std::string_view, bool) override {}
+    void OnFullBodyLines(std::uint64_t, std::string_view) override {}
+    void OnBase64Line(std::uint64_t, std::string_view) override {}
+    void OnBase64Lines(std::uint64_t, std::string_view) override {}
+    bool FoundAmiss(const RunResult&) const override { return m_amiss; }
+
+  private:
+    bool m_amiss;
+};
 
 // The refusal of an input beside which no output can go.
 RunError NoFolderOfItsOwn(const std::string& path) {
@@ -192,10 +207,17 @@ bool FileJobs::Report(const RunResult& result, const std::string& input,
 
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& name,
                       const std::string& folder, std::vector<platform::FileIdentity> protect,
-                      const RunOptions& options, JoinChecks* checks) {
+                      const RunOptions& options, JoinChecks* checks, std::vector<Shortfall> noted) {
     std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
-    run.SetLineObserver(checks);
+    // What was noted amiss before the run keeps its outputs from replacing files, as the
+    // checks' findings do.
+    NotedAmiss amiss(!noted.empty());
+    if (checks) {
+        run.SetLineObserver(checks);
+    } else if (options.join_yenc_parts) {
+        run.SetLineObserver(&amiss);
+    }
     run.RunDecode();
     progress.reset();
     std::vector<Shortfall> findings;
@@ -203,6 +225,10 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
         for (std::string& warning : checks->Warnings(run.Result()))
             m_log.AddLogLine(std::move(warning));
         findings = checks->Findings(run.Result());
+    }
+    for (Shortfall& note : noted) {
+        m_log.AddLogLine(JoinCheckWarning(note.name, note.reason));
+        findings.push_back(std::move(note));
     }
     return Report(run.Result(), name, findings) && findings.empty();
 }
@@ -302,6 +328,35 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         }
     }
     options.keep_section_on_read_error = false;
+    // yEnc parts are placed by their ranges, whatever order they were given in.
+    std::vector<YencPartHead> heads;
+    std::vector<std::string> names;
+    bool yenc = false;
+    for (const std::string& part : parts) {
+        heads.push_back(ReadYencPartHead(part));
+        names.push_back(platform::FileNameOf(part));
+        yenc = yenc || heads.back().begin.has_value();
+    }
+    if (yenc) {
+        const YencJoinPlan plan = PlanYencJoin(heads, names);
+        PartsSource ordered;
+        for (const std::size_t part : plan.order) {
+            if (auto error = ordered.Add(parts[part])) {
+                m_host.ShowError(*error);
+                EndCommand();
+                return false;
+            }
+        }
+        std::vector<Shortfall> noted;
+        for (const YencJoinPlan::Finding& finding : plan.findings)
+            noted.push_back({Shortfall::Kind::kIncomplete, names[finding.part], finding.what});
+        options.join_yenc_parts = true;
+        const bool complete =
+            Decode(ordered, ordered.Size(), parts.front(), OutputFolderFor(parts.front()),
+                   joined.Identities(), options, nullptr, std::move(noted));
+        EndCommand();
+        return complete;
+    }
     JoinChecks checks(joined);
     const bool complete =
         Decode(joined, joined.Size(), parts.front(), OutputFolderFor(parts.front()),

@@ -111,10 +111,12 @@ class FileJobs final : private ReplaceQuestion {
                                           const std::vector<platform::FileIdentity>& input) const;
     std::string OutputFolderFor(const std::string& input) const;
     // `checks` (null: none) watch the lines; their warnings make the job incomplete.
-    // `name` names the text as the user gave it.
+    // `name` names the text as the user gave it. `noted`: what was found amiss in the parts
+    // before the run (each logged as a warning after it, and making the job incomplete).
     bool Decode(platform::ByteSource& input, std::uint64_t size, const std::string& name,
                 const std::string& folder, std::vector<platform::FileIdentity> protect,
-                const RunOptions& options, JoinChecks* checks = nullptr);
+                const RunOptions& options, JoinChecks* checks = nullptr,
+                std::vector<Shortfall> noted = {});
     // Tells the host what came of a run of `input` (as the user named it), and any `findings`
     // of a join's checks; true when the run was complete.
     bool Report(const RunResult& result, const std::string& input,

@@ -25,6 +25,10 @@ struct RunOptions {
     const Base64Codec* base64_codec = nullptr;
     // The same for yEnc sections; nullptr takes ActiveYencCodec().
     const YencCodec* yenc_codec = nullptr;
+    // The text is the parts of one yEnc file, in the order of their ranges (Decode Multipart):
+    // each section that goes on where the one before it ended, of the same name and size, adds
+    // to the same output, and the whole file's CRC-32 is checked at the end.
+    bool join_yenc_parts = false;
     // What a decode does with a section left open when its input fails to be read: keep it,
     // marked incomplete (a single text), or drop it (a join, which must not create a file
     // from parts it could not read to their end).

@@ -66,6 +66,33 @@ std::string YencPartAloneReason(std::uint64_t part, std::uint64_t total, std::ui
     return text;
 }
 
+std::string YencPartReason(std::uint64_t part, const std::string& why) {
+    return (part != 0 ? "part " + std::to_string(part) : std::string("a part")) + ": " + why;
+}
+
+std::string YencRangeReason(std::uint64_t begin, std::uint64_t end, std::uint64_t next) {
+    return "its bytes " + std::to_string(begin) + " to " + std::to_string(end) +
+           " do not begin at byte " + std::to_string(next) + ", where the parts before it end";
+}
+
+std::string YencForeignPart(const std::string& name, std::uint64_t size,
+                            const std::string& file_name, std::uint64_t file_size) {
+    return "it is a part of " + name + " (" + std::to_string(size) + " bytes), not of " +
+           file_name + " (" + std::to_string(file_size) + " bytes); it was left out";
+}
+
+std::string YencMissingRange(std::uint64_t begin, std::uint64_t end, const std::string& name,
+                             bool parts_after) {
+    return "no part holds bytes " + std::to_string(begin) + " to " + std::to_string(end) + " of " +
+           name + (parts_after ? "; this part and those after it were left out" : "");
+}
+
+std::string YencOverlap(std::uint64_t part, std::uint64_t begin, std::uint64_t end,
+                        const std::string& other) {
+    return "its part " + std::to_string(part) + " (bytes " + std::to_string(begin) + " to " +
+           std::to_string(end) + ") overlaps " + other + "; it was left out";
+}
+
 std::string YencHeaderReason(YencFault fault, const std::string& field, std::uint64_t size) {
     std::string why;
     switch (fault) {

@@ -44,6 +44,10 @@ inline constexpr const char* kYbeginBeforeYend = "a =ybegin line came before its
 inline constexpr const char* kYendWithoutSize = "its =yend line states no size";
 // How a yEnc section that has no name is named where it is refused (before its line number).
 inline constexpr const char* kYencSectionAtLine = "the yEnc section at line ";
+// What a join of yEnc parts says of a part it can't place.
+inline constexpr const char* kYencPartWithoutRange =
+    "it is a yEnc part without a =ypart range, so it can't be placed; it was left out";
+inline constexpr const char* kNotAYencPart = "it holds no yEnc part; it was left out";
 // Why a section's begin line was refused (after the name it states).
 inline constexpr const char* kNamesNoFile =
     "names no file (it ends in a folder, or is . or ..); its section was not decoded";
@@ -134,6 +138,19 @@ std::string YencEndSizeUnreadableReason(const std::string& text);
 // an unknown number or total (0) is left out, a missing range (end 0) said.
 std::string YencPartAloneReason(std::uint64_t part, std::uint64_t total, std::uint64_t begin,
                                 std::uint64_t end, std::uint64_t size);
+// What a part of a join of yEnc parts showed amiss: "part N: WHY" (N 0: unknown).
+std::string YencPartReason(std::uint64_t part, const std::string& why);
+// A part of a join whose range does not begin where the parts before it ended.
+std::string YencRangeReason(std::uint64_t begin, std::uint64_t end, std::uint64_t next);
+// What a join of yEnc parts found in its parts, for the warning of one part: another file's
+// part, a part with no range, a range no part holds, ranges that overlap.
+std::string YencForeignPart(const std::string& name, std::uint64_t size,
+                            const std::string& file_name, std::uint64_t file_size);
+std::string YencMissingRange(std::uint64_t begin, std::uint64_t end, const std::string& name,
+                             bool parts_after);
+std::string YencOverlap(std::uint64_t part, std::uint64_t begin, std::uint64_t end,
+                        const std::string& other);
+
 // Why a yEnc section was refused for its header (after the name it states): `what` is the
 // keyword line's fault, `field` the field at fault as written, `size` the =ybegin size.
 std::string YencHeaderReason(YencFault fault, const std::string& field, std::uint64_t size);
