@@ -70,6 +70,32 @@ void CheckLog(const std::vector<std::string>& log, const std::vector<ReferenceOu
     FUZZ_CHECK(at == log.size());
 }
 
+// Whether a line of the text begins "=y": a yEnc keyword line, which the reference decode
+// does not know.
+bool HasYencLine(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at, 2) == "=y") return true;
+        const std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
+
+// What a run over a text with yEnc lines must have done, whatever its sections: ended with
+// its outputs in the output folder alone, none larger than the text (no claimed size is ever
+// written), each logged.
+void CheckYenc(const DecodeRun& run, const std::vector<std::string>& log, std::size_t size,
+               const std::string& out) {
+    const RunResult& result = run.Result();
+    const auto found = ListFolder(out);
+    for (const auto& [name, bytes] : found) {
+        FUZZ_CHECK(bytes.size() <= size);
+        FUZZ_CHECK(std::find(log.begin(), log.end(), texts::kDecodeCreated + name) != log.end());
+    }
+    if (!result.error && !result.cancelled) FUZZ_CHECK(result.created.size() == found.size());
+}
+
 bool AnyIncomplete(const std::vector<ReferenceOutput>& outputs) {
     for (const ReferenceOutput& output : outputs) {
         if (!output.complete) return true;
@@ -206,6 +232,12 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     if (join) run.SetLineObserver(&checks);
     FUZZ_CHECK(&run.RunDecode() == &run.Result());
 
+    if (HasYencLine(text)) {
+        // yEnc sections are judged against their own reference in the tests of the run.
+        CheckYenc(run, log.lines, size, out);
+        FUZZ_CHECK(ListFolder(scratch.Root()).size() == (join ? 2u : 1u));
+        return 0;
+    }
     const ReferenceDecode ref = DecodeReference(text.substr(0, fail_at));
     if (run.Result().cancelled) {
         FUZZ_CHECK(cancel_at != 0);
