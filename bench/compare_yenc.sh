@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Times the decode of a yEnc text against the decode of a classic text of the same bytes, and
+# against UUDeview (uudeview, an independent peer) on the same yEnc text. A random file is
+# encoded once each way (the yEnc text by `uuenview -y`, or by `tavrel-cli encode --yenc` with
+# YENC_BY=tavrel), and the three decodes run interleaved, round by round. Before each run the
+# earlier output is removed and all dirty data written back (untimed). Prints the median wall
+# time of each and their ratios, and checks every output against the file.
+#
+#   bench/compare_yenc.sh [path/to/tavrel-cli]
+#   ROUNDS=7 SIZE_MIB=256 WORK=/tmp YENC_BY=uuenview bench/compare_yenc.sh
+#   TAVREL_CODEC=ssse3 bench/compare_yenc.sh      # any path by name: scalar, ssse3, avx2
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+cli=${1:-$here/../build/src/cli/tavrel-cli}
+rounds=${ROUNDS:-7}
+mib=${SIZE_MIB:-256}
+yenc_by=${YENC_BY:-uuenview}
+for tool in "$cli" uuenview uudeview; do
+    command -v "$tool" >/dev/null || { echo "compare_yenc: $tool not found" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${WORK:-/tmp}/tavrel-yenc.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/text" "$work/out-yenc" "$work/out-uu" "$work/out-peer" "$work/times"
+
+# The file, two texts, three outputs.
+need_mib=$((mib * 7))
+free_mib=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
+if [ "$free_mib" -lt "$need_mib" ]; then
+    echo "compare_yenc: $need_mib MiB needed in $work, $free_mib MiB free" >&2
+    exit 1
+fi
+
+. "$here/timing.sh"
+
+printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); $mib MiB file; yEnc by $yenc_by; $rounds rounds; medians in seconds"
+
+head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/r.bin"
+mkdir -p "$work/made"
+"$cli" encode --output-dir "$work/made" "$work/r.bin" >/dev/null
+if [ "$yenc_by" = tavrel ]; then
+    "$cli" encode --yenc --output-dir "$work/made" "$work/r.bin" >/dev/null
+else
+    (cd "$work" && uuenview -y r.bin >"$work/made/r.yenc")
+fi
+# Both texts are written again in 1 MiB writes, as compare_peers.sh does: how a file was
+# written decides the size of its pieces in the page cache, and reading small pieces costs more.
+dd if="$work/made/r.uue" of="$work/text/r.uue" bs=1M status=none
+dd if="$work/made/r.yenc" of="$work/text/r.yenc" bs=1M status=none
+rm -rf "$work/made"
+echo "texts: classic $(stat -c %s "$work/text/r.uue") bytes, yEnc $(stat -c %s "$work/text/r.yenc") bytes"
+cat "$work/r.bin" "$work"/text/* >/dev/null # into the page cache
+
+for ((round = 1; round <= rounds; round++)); do
+    run yenc "$work/out-yenc/r.bin" "$cli" decode --output-dir "$work/out-yenc" "$work/text/r.yenc"
+    run uu "$work/out-uu/r.bin" "$cli" decode --output-dir "$work/out-uu" "$work/text/r.uue"
+    run peer "$work/out-peer/r.bin" uudeview -i -o -q -p "$work/out-peer/" "$work/text/r.yenc"
+done
+for out in out-yenc out-uu out-peer; do
+    cmp -s "$work/$out/r.bin" "$work/r.bin" || { echo "compare_yenc: $out/r.bin differs" >&2; exit 1; }
+done
+
+ty=$(median "$work/times/yenc")
+tu=$(median "$work/times/uu")
+tp=$(median "$work/times/peer")
+awk -v ty="$ty" -v tu="$tu" -v tp="$tp" 'BEGIN {
+    printf "  tavrel-cli decode, yEnc     %8.4f s   %4.2fx the classic decode\n", ty, ty / tu
+    printf "  tavrel-cli decode, classic  %8.4f s\n", tu
+    printf "  uudeview, yEnc              %8.4f s   %4.1fx the yEnc decode\n", tp, tp / ty
+}'
+echo "  rounds (yEnc, classic, uudeview):"
+paste "$work/times/yenc" "$work/times/uu" "$work/times/peer" | sed 's/^/    /'
