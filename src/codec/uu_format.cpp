@@ -1,6 +1,7 @@
 #include "codec/uu_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -234,6 +235,53 @@ int DecodeBodyLine(std::string_view line, unsigned char* out) {
         DecodeQuad(quad, out + 3 * g);
     }
     return n;
+}
+
+namespace {
+
+// The classic character of each xx character's value (0 as the grave accent), and 0 for every
+// character outside the xx alphabet: an xx line becomes the classic line of the same bytes.
+constexpr std::array<char, 256> XxToClassicTable() {
+    std::array<char, 256> table{};
+    for (std::size_t value = 0; value < kXxAlphabet.size(); ++value) {
+        table[static_cast<unsigned char>(kXxAlphabet[value])] =
+            static_cast<char>(value == 0 ? '`' : 32 + value);
+    }
+    return table;
+}
+constexpr std::array<char, 256> kXxToClassic = XxToClassicTable();
+
+// The longest line that passes XxBodyLineCount: a count of 63 asks for 21 groups, and the
+// test allows three characters more.
+constexpr std::size_t kLongestXxLine = 1 + 4 * 21 + 3;
+
+}  // namespace
+
+int XxBodyLineCount(std::string_view line) {
+    if (line.empty() || line.size() > kLongestXxLine) return -1;
+    for (const char c : line) {
+        if (kXxToClassic[static_cast<unsigned char>(c)] == 0) return -1;
+    }
+    const int n = kXxToClassic[static_cast<unsigned char>(line[0])] == '`'
+                      ? 0
+                      : kXxToClassic[static_cast<unsigned char>(line[0])] - 32;
+    const std::size_t groups = (static_cast<std::size_t>(n) + 2) / 3;
+    return groups == line.size() / 4 ? n : -1;
+}
+
+int DecodeXxBodyLine(std::string_view line, unsigned char* out) {
+    if (XxBodyLineCount(line) < 0) return -1;
+    char classic[kLongestXxLine];
+    for (std::size_t i = 0; i < line.size(); ++i)
+        classic[i] = kXxToClassic[static_cast<unsigned char>(line[i])];
+    // A count of 0 reads as the grave accent, whose classic count is 64: the line holds no
+    // bytes.
+    if (classic[0] == '`') return 0;
+    return DecodeBodyLine(std::string_view(classic, line.size()), out);
+}
+
+bool IsFullXxBodyLine(std::string_view line) {
+    return line.size() == kBodyLineBytes - 1 && line[0] == 'h' && XxBodyLineCount(line) == 45;
 }
 
 }  // namespace tavrel

@@ -108,4 +108,28 @@ int ShortBodyLineCount(std::string_view line);
 // A line one character short takes the code 0 as its last character.
 int DecodeBodyLine(std::string_view line, unsigned char* out);
 
+// The xxencoded form: the same lines (a count character, groups of four characters, "+" then
+// "end" closing the section) in another alphabet. The six-bit values 0..63 are written as
+// kXxAlphabet's characters in order, the count too (a full line of 45 bytes begins with 'h').
+inline constexpr std::string_view kXxAlphabet =
+    "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// The body-line test of the xx form: the count n (the value of the first character) when every
+// character of the line is in the xx alphabet and ceil(n/3) == floor(len/4); otherwise -1. No
+// line passes both this test and BodyLineCount: a count character's value differs between the
+// two alphabets by ten or more, so the two readings ask for different lengths.
+int XxBodyLineCount(std::string_view line);
+
+// Decodes a line that passed XxBodyLineCount into out (room for 63 bytes) and returns n, or -1
+// for a line that did not.
+int DecodeXxBodyLine(std::string_view line, unsigned char* out);
+
+// The xx form's end marker: exactly "+", the line of no bytes.
+inline bool IsXxEndMarker(std::string_view line) {
+    return line.size() == 1 && line[0] == '+';
+}
+
+// A full xx body line without its line end: "h" and 60 characters of the xx alphabet.
+bool IsFullXxBodyLine(std::string_view line);
+
 }  // namespace tavrel

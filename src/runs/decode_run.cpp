@@ -214,6 +214,7 @@ bool DecodeRun::StartSection(const BeginLine& begin) {
     m_zeroAsGrave = false;
     m_zeroAsBlank = false;
     m_shortLine = 0;
+    m_alphabet = Alphabet::kUndecided;
     if (!IsUsableName(begin.name)) {
         Refuse(
             RunError{FileAction::kOpen, platform::FileError{begin.stated, 0, texts::kNamesNoFile}});
@@ -267,7 +268,7 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
     const std::string_view line = LineText(piece);
     if (m_refused) {
         if (m_base64 ? line.substr(0, kBase64EndLine.size()) == kBase64EndLine
-                     : IsEndMarker(line)) {
+                     : IsEndMarker(line) || IsXxEndMarker(line)) {
             m_inside = false;
             m_refused = false;
             m_status = 2;
@@ -275,6 +276,11 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
         return true;
     }
     if (m_base64) return ProcessBase64Line(line);
+    if (m_alphabet != Alphabet::kClassic) {
+        bool taken = false;
+        if (!ProcessXxLine(line, taken)) return false;
+        if (taken) return true;
+    }
     if (IsEndMarker(line)) {
         m_status = 2;
         return FinishSection();
@@ -305,6 +311,30 @@ bool DecodeRun::ProcessLine(std::string_view piece) {
         }
     }
     if (n > 0) m_output.Advance(static_cast<std::size_t>(n));
+    return true;
+}
+
+bool DecodeRun::ProcessXxLine(std::string_view line, bool& taken) {
+    // The first line that is a body line (or an end marker) of one alphabet decides; no line is
+    // a body line of both. Lines of neither (mail headers, prose) are skipped as ever.
+    const int count = XxBodyLineCount(line);
+    if (m_alphabet == Alphabet::kUndecided) {
+        if (count >= 0) {
+            m_alphabet = Alphabet::kXx;
+        } else if (IsEndMarker(line) || BodyLineCount(line) >= 0) {
+            m_alphabet = Alphabet::kClassic;
+        }
+    }
+    if (m_alphabet != Alphabet::kXx) return true;
+    taken = true;
+    if (IsXxEndMarker(line)) {
+        m_status = 2;
+        return FinishSection();
+    }
+    if (count <= 0) return true;
+    if (m_output.Room() < kLineOutput && !m_output.Flush()) return false;
+    const int n = DecodeXxBodyLine(line, reinterpret_cast<unsigned char*>(m_output.Tail()));
+    m_output.Advance(static_cast<std::size_t>(n));
     return true;
 }
 
@@ -620,6 +650,7 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
                                    std::size_t most) {
     if (m_yenc) return DecodeYencBulk(reader, most);
     if (m_base64) return DecodeBase64Bulk(reader, most);
+    if (m_alphabet == Alphabet::kXx) return 0;
     // A full buffer is written out first; afterwards it has room for many lines.
     if (m_output.Room() < kBlockBytes && !m_output.Flush()) return -1;
     most = std::min(most, m_output.Room() / kBlockBytes);
@@ -630,6 +661,8 @@ std::int64_t DecodeRun::DecodeBulk(platform::LineReader& reader, const LineCodec
         codec.decode_lines(text.data(), text.size(), most,
                            reinterpret_cast<unsigned char*>(m_output.Tail()), &consumed);
     m_output.Advance(done * kBlockBytes);
+    // Full classic lines decide the alphabet (no full line is an xx body line).
+    if (done > 0) m_alphabet = Alphabet::kClassic;
     // How the text writes 0, looked for until it matters no more: once a grave accent is seen,
     // a short line is damaged whatever else the text holds.
     if (!m_zeroAsGrave && done > 0) {

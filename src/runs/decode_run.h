@@ -112,6 +112,9 @@ class DecodeRun {
     void Refuse(RunError error);
     bool ProcessLine(std::string_view piece);
     bool ProcessBase64Line(std::string_view line);
+    // A line of a begin section whose alphabet is xx or not yet known; true with `taken` set
+    // when the line was the xx form's, false when writing failed.
+    bool ProcessXxLine(std::string_view line, bool& taken);
     // A finished section's output, as the log tells it.
     struct Finished {
         std::string name;
@@ -150,6 +153,10 @@ class DecodeRun {
     bool m_zeroAsGrave = false;
     bool m_zeroAsBlank = false;
     std::uint64_t m_shortLine = 0;
+    // The alphabet of the classic section under way, which its first body line decides: the
+    // classic one, or xx (the same lines in "+-0-9A-Za-z").
+    enum class Alphabet { kUndecided, kClassic, kXx };
+    Alphabet m_alphabet = Alphabet::kUndecided;
     Base64Decoder m_base64Decoder;
     // Of the yEnc section under way: its header, what was decoded and its CRC-32 so far.
     struct YencSection {

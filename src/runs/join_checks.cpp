@@ -39,8 +39,10 @@ void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside
     m_lastPartSeen = part;
     // A begin line opens a section whatever its name gives, and ends one that was open.
     const bool begin = ReadBeginLine(line).has_value();
-    const bool end = IsEndMarker(line);
-    const int count = BodyLineCount(line);
+    const bool end = IsEndMarker(line) || IsXxEndMarker(line);
+    // No line is a body line of both the classic and the xx alphabet.
+    const int classic_count = BodyLineCount(line);
+    const int count = classic_count >= 0 ? classic_count : XxBodyLineCount(line);
     const bool full_base64 = !inside && IsFullBase64Line(line);
     if (begin || end || count >= 0 || full_base64) m_hasFormatLine[part] = true;
 
@@ -62,7 +64,7 @@ void JoinChecks::OnLine(std::uint64_t offset, std::string_view line, bool inside
     m_shortLineOpen = false;
     // Only full lines: other lines that pass the body-line test are too common in ordinary
     // text to be a sign outside a section.
-    if (IsFullBodyLine(line) || full_base64) {
+    if (IsFullBodyLine(line) || IsFullXxBodyLine(line) || full_base64) {
         Saw(part, m_endSeen ? kBodyAfterEnd : kBodyBeforeBegin);
     }
 }

@@ -3,9 +3,10 @@
 // not a part at all, and name the part where each sign was seen. They only report; the decode
 // is the same with or without them.
 //
-// What they see, once per part and kind, in classic and base64 sections alike:
+// What they see, once per part and kind, in classic, xx and base64 sections alike:
 //   - full body lines outside any section before the begin line, or with no begin line at all
-//     ("M" and 60 characters of the classic alphabet, or 60 characters of the base64 one);
+//     ("M" and 60 characters of the classic alphabet, "h" and 60 of the xx one, or 60
+//     characters of the base64 one);
 //   - inside a section, a body line shorter than a full one (fewer than 45 bytes; fewer than
 //     60 base64 characters) followed by another body line before the end line (a text cut
 //     inside its lines, with a piece missing or moved);

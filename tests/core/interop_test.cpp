@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusRow{"uudeview/mime-uuencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{"uudeview/uuencode-dos-crlf.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{"uudeview/uuencode-mac-cr.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
+        CorpusRow{
+            "uudeview/foreign/plain-xxencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
+        // Its xx section is in a text part whose body is not transfer-encoded.
+        CorpusRow{
+            "uudeview/foreign/mime-xxencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{"uudeview/uuencode-suid-permissions.good.msg",
                   {{"test.txt", "uudeview/test.txt"}},
                   true},
