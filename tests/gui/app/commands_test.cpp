@@ -60,6 +60,26 @@ TEST_F(Commands, DecodeOfThreeFilesWorksInTheChoosersOrder) {
     EXPECT_TRUE(chooser.multiple);
 }
 
+// yEnc texts decode from the same menu item: a sound one gives its file, one whose CRC-32 is
+// not its data's gives an incomplete file and a warning with both values.
+TEST_F(Commands, DecodeOfYencTextsChecksTheirCrc) {
+    const std::string head = "=ybegin line=128 size=3 name=";
+    const std::string body = "\r\nKLM\r\n=yend size=3 crc32=";
+    WriteFile(folder / "good.yenc", head + "y.bin" + body + "c31bc297\r\n");
+    WriteFile(folder / "bad.yenc", head + "z.bin" + body + "c31bc296\r\n");
+    dialogs.choices.push_back({folder / "good.yenc", folder / "bad.yenc"});
+    Pick("decodeAction");
+    const std::vector<std::string> expected = {
+        "Decoding " + (folder / "good.yenc"), "Created file :y.bin",
+        "Decoding " + (folder / "bad.yenc"), "Created file :z.bin",
+        "Warning : its =yend crc32= says c31bc296, but the data decoded has the CRC-32 c31bc297; "
+        "z.bin is incomplete."};
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(ReadFile(folder / "y.bin"), "!\"#");
+    EXPECT_EQ(ReadFile(folder / "z.bin"), "!\"#");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Commands, EncodeOfThreeFilesWritesEachTextBesideItsSource) {
     std::vector<std::string> sources;
     for (const char* name : {"photo.jpg", "notes", "archive.tar.gz"}) {
