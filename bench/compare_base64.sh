@@ -13,15 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/src/cli/tavrel-cli}
 rounds=${ROUNDS:-7}
 mib=${SIZE_MIB:-256}
-for tool in "$cli" uuencode uudecode; do
-    command -v "$tool" >/dev/null || { echo "compare_base64: $tool not found" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${WORK:-/tmp}/tavrel-b64.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/times" "$work/out"
-
 . "$here/timing.sh"
+need_tools compare_base64 "$cli" uuencode uudecode
+make_work b64
+mkdir -p "$work/out"
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/made.bin"
 dd if="$work/made.bin" of="$work/data.bin" bs=1M status=none
@@ -30,7 +25,7 @@ dd if="$work/made.b64" of="$work/data.b64" bs=1M status=none
 rm -f "$work"/made.*
 cat "$work/data.bin" "$work/data.b64" >/dev/null
 
-printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 printf '%s\n' "tavrel-cli: $cli; $mib MiB; $rounds rounds; medians in seconds"
 for ((round = 1; round <= rounds; round++)); do
     run tavrel_encode "$work/out/data.uue" "$cli" encode -q --base64 -o "$work/out/data.uue" "$work/data.bin"

@@ -18,14 +18,10 @@ rounds=${ROUNDS:-9}
 mib=${SIZE_MIB:-256}
 block=${BLOCK_KIB:-1024}
 base=${BASE:-}
-for tool in "$cli" "$paths" uuencode /usr/bin/time ${base:+"$base"}; do
-    command -v "$tool" >/dev/null || { echo "compare_input: $tool not found" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${WORK:-/tmp}/tavrel-input.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/out" "$work/times"
 . "$here/timing.sh"
+need_tools compare_input "$cli" "$paths" uuencode /usr/bin/time ${base:+"$base"}
+make_work input
+mkdir -p "$work/out"
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/made.bin"
 uuencode "$work/made.bin" "r.bin" >"$work/made.uue"

@@ -15,32 +15,14 @@ cli=${1:-$here/../build/src/cli/tavrel-cli}
 rounds=${ROUNDS:-7}
 mib=${SIZE_MIB:-256}
 part_mib=${PART_MIB:-16}
-for tool in "$cli" /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "compare_join: $tool not found" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${WORK:-/tmp}/tavrel-join.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/single" "$work/parts" "$work/out" "$work/times"
-
-# The file, the text twice over (one file, and parts), and the output.
-need_mib=$((mib * 4))
-free_mib=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mib" -lt "$need_mib" ]; then
-    echo "compare_join: $need_mib MiB needed in $work, $free_mib MiB free" >&2
-    exit 1
-fi
-
 . "$here/timing.sh"
+need_tools compare_join "$cli" /usr/bin/time
+make_work join
+mkdir -p "$work/single" "$work/parts" "$work/out"
+# The file, the text twice over (one file, and parts), and the output.
+need_space compare_join $((mib * 4))
 
-peak() {
-    rm -f "$work/out/r.bin"
-    /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null
-    cat "$work/peak"
-}
-
-
-printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); $mib MiB file, $part_mib MiB parts; $rounds rounds; medians in seconds"
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/r.bin"
@@ -64,8 +46,10 @@ for ((round = 1; round <= rounds; round++)); do
 done
 cmp -s "$work/out/r.bin" "$work/r.bin" || { echo "compare_join: joined file differs" >&2; exit 1; }
 
-m_decode=$(peak "$cli" decode --output-dir "$work/out" "$work/single/r.uue")
-m_join=$(peak "$cli" decode-multipart --output-dir "$work/out" "${parts[@]}")
+rm -f "$work/out/r.bin"
+m_decode=$(peak decode "$cli" decode --output-dir "$work/out" "$work/single/r.uue")
+rm -f "$work/out/r.bin"
+m_join=$(peak join "$cli" decode-multipart --output-dir "$work/out" "${parts[@]}")
 
 td=$(median "$work/times/decode")
 tj=$(median "$work/times/join")

@@ -15,34 +15,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 cli=${1:-$here/../build/src/cli/tavrel-cli}
 rounds=${ROUNDS:-7}
 sizes=${SIZES_MIB:-1 64 256}
-for tool in "$cli" uuencode uudecode /usr/bin/time python3; do
-    command -v "$tool" >/dev/null || { echo "compare_peers: $tool not found" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${WORK:-/tmp}/tavrel-peers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$here/timing.sh"
+need_tools compare_peers "$cli" uuencode uudecode /usr/bin/time python3
+make_work peers
 mkdir -p "$work/out"
-
 need_mib=0
 for s in $sizes; do need_mib=$((need_mib + s * 7)); done
-free_mib=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mib" -lt "$need_mib" ]; then
-    echo "compare_peers: $need_mib MiB needed in $work, $free_mib MiB free" >&2
-    exit 1
-fi
+need_space compare_peers "$need_mib"
 
-. "$here/timing.sh"
-
-# peak NAME COMMAND...: the maximum resident set size in KiB of one run.
-peak() {
-    local name=$1
-    shift
-    /usr/bin/time -f '%M' -o "$work/peak.$name" "$@" >/dev/null
-    cat "$work/peak.$name"
-}
-
-
-printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); codec: ${TAVREL_CODEC:-automatic}; $rounds rounds; medians in seconds"
 echo
 
