@@ -46,17 +46,8 @@ std::optional<BeginLine> DecodeRun::LongBeginLine::Finish() {
 DecodeRun::DecodeRun(platform::ByteSource& input, std::uint64_t input_size,
                      std::string output_folder, LogSink& log, Progress& progress,
                      std::vector<platform::FileIdentity> protect, RunOptions options)
-    : m_input(input),
-      m_inputSize(input_size),
-      m_log(log),
-      m_progress(progress),
-      m_options(options),
-      m_output(std::move(output_folder), std::move(protect), m_result) {
-    m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
-    m_output.SetLedger(m_options.ledger);
-    m_output.SetTarget(m_options.target);
-    m_output.SetReplaceQuestion(m_options.replace_question);
-}
+    : RunBase(input, input_size, std::move(output_folder), log, progress, std::move(protect),
+              options) {}
 
 void DecodeRun::Log(std::string line) {
     m_message = line;

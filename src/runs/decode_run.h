@@ -15,6 +15,7 @@
 #include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
 #include "runs/progress.h"
+#include "runs/run_base.h"
 #include "runs/run_options.h"
 #include "runs/run_output.h"
 #include "runs/run_result.h"
@@ -26,7 +27,7 @@ namespace platform {
 class LineReader;
 }
 
-class DecodeRun {
+class DecodeRun : private RunBase {
   public:
     // `input` is read from where it stands to its end; `input_size` (0 when unknown) sizes the
     // progress range. Outputs go into `output_folder` ("" is the current folder). `protect`
@@ -134,13 +135,6 @@ class DecodeRun {
     void SettleHeld(bool read_failed, bool stopped);
     void Log(std::string line);
 
-    platform::ByteSource& m_input;
-    std::uint64_t m_inputSize;
-    LogSink& m_log;
-    Progress& m_progress;
-    RunOptions m_options;
-    RunResult m_result;
-    RunOutput m_output;
     bool m_inside = false;
     bool m_base64 = false;           // the section under way is a base64 one
     bool m_refused = false;          // the section under way was refused: its lines are passed over

@@ -40,18 +40,10 @@ EncodeRun::EncodeRun(platform::ByteSource& input, std::uint64_t input_size, int 
                      std::string source_path, LogSink& log, Progress& progress,
                      std::string output_folder, std::vector<platform::FileIdentity> protect,
                      RunOptions options)
-    : m_sourcePath(std::move(source_path)),
-      m_partSizeKB(part_size_kb),
-      m_input(input),
-      m_inputSize(input_size),
-      m_log(log),
-      m_progress(progress),
-      m_options(options),
-      m_output(std::move(output_folder), std::move(protect), m_result) {
-    m_options.chunk_lines = std::max<std::size_t>(m_options.chunk_lines, 1);
-    m_output.SetLedger(m_options.ledger);
-    m_output.SetTarget(m_options.target);
-    m_output.SetReplaceQuestion(m_options.replace_question);
+    : RunBase(input, input_size, std::move(output_folder), log, progress, std::move(protect),
+              options),
+      m_sourcePath(std::move(source_path)),
+      m_partSizeKB(part_size_kb) {
     m_beginName = platform::FileNameOf(m_sourcePath);
 }
 

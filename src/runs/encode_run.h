@@ -14,6 +14,7 @@
 #include "runs/log_sink.h"
 #include "runs/part_size.h"
 #include "runs/progress.h"
+#include "runs/run_base.h"
 #include "runs/run_options.h"
 #include "runs/run_output.h"
 #include "runs/run_result.h"
@@ -37,7 +38,7 @@ std::string EncodeOutputName(const std::string& source_path, int part_number,
 std::int64_t EncodePartCount(std::uint64_t input_size, int part_size_kb,
                              std::size_t line_bytes = kBodyLineBytes);
 
-class EncodeRun {
+class EncodeRun : private RunBase {
   public:
     // `input` is read from where it stands to its end; `input_size` is what it holds from there
     // (0 when unknown): it sizes the progress range, and an input that ends before it was cut
@@ -112,13 +113,6 @@ class EncodeRun {
     void LogCreated(const std::string& name, NameOutcome outcome = NameOutcome::kFree,
                     const std::string& asked = {});
 
-    platform::ByteSource& m_input;
-    std::uint64_t m_inputSize;
-    LogSink& m_log;
-    Progress& m_progress;
-    RunOptions m_options;
-    RunResult m_result;
-    RunOutput m_output;
     std::string m_beginName;
     unsigned m_beginMode = 0644;
     EncodeForm m_form = EncodeForm::kUuencode;
