@@ -227,8 +227,8 @@ Refusal CheckEncodeInputs(const Request& request, CommonOptions& common) {
 int Encode(const Request& request, CommonOptions& common) {
     if (Refusal refusal = CheckEncodeInputs(request, common)) return UsageError(*refusal);
     const tavrel::PartSize size = tavrel::ParsePartSize(request.part_size_text);
-    if (size.refused)
-        return UsageError("--part-size " + request.part_size_text + ": " + *size.refused);
+    if (!size.Accepted())
+        return UsageError("--part-size " + request.part_size_text + ": " + size.refusal);
     return EncodeFiles(request.files, static_cast<int>(size.kilobytes), common);
 }
 

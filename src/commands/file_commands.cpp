@@ -112,8 +112,8 @@ void FileCommands::DropFiles(const std::vector<std::string>& paths) {
 void FileCommands::OnEncodeMultipart() {
     const std::optional<std::int64_t> size = m_dialogs.AskPartSize();
     if (!size) return;
-    if (auto refusal = tavrel::CheckPartSize(*size)) {
-        m_dialogs.ShowMessage(*refusal);
+    if (const tavrel::PartSize checked = tavrel::CheckPartSize(*size); !checked.Accepted()) {
+        m_dialogs.ShowMessage(checked.refusal);
         return;
     }
     const std::vector<std::string> paths = m_dialogs.ChooseFiles(EncodeChooser(m_doc.m_encodeDir));

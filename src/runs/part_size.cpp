@@ -4,10 +4,10 @@
 
 namespace tavrel {
 
-std::optional<std::string> CheckPartSize(std::int64_t part_size_kb) {
-    if (part_size_kb < 0) return texts::kPartSizeNegative;
-    if (part_size_kb > kMaxPartSizeKB) return PartSizeTooLarge(kMaxPartSizeKB);
-    return std::nullopt;
+PartSize CheckPartSize(std::int64_t part_size_kb) {
+    if (part_size_kb < 0) return {part_size_kb, texts::kPartSizeNegative};
+    if (part_size_kb > kMaxPartSizeKB) return {part_size_kb, PartSizeTooLarge(kMaxPartSizeKB)};
+    return {part_size_kb, {}};
 }
 
 PartSize ParsePartSize(const std::string& typed) {
@@ -22,7 +22,7 @@ PartSize ParsePartSize(const std::string& typed) {
         if (value > kMaxPartSizeKB) value = kMaxPartSizeKB + 1;
     }
     if (negative && value != 0) value = -value;
-    return {value, CheckPartSize(value)};
+    return CheckPartSize(value);
 }
 
 }  // namespace tavrel

@@ -152,19 +152,19 @@ TEST(EncodeRun, PartNamesWidenAtTheHundredthPart) {
 }
 
 TEST(EncodeRun, PartSizesAreChecked) {
-    EXPECT_FALSE(CheckPartSize(0));
-    EXPECT_FALSE(CheckPartSize(1));
-    EXPECT_FALSE(CheckPartSize(kMaxPartSizeKB));
-    EXPECT_TRUE(CheckPartSize(-1));
-    ASSERT_TRUE(CheckPartSize(kMaxPartSizeKB + 1));
-    EXPECT_NE(std::string::npos, CheckPartSize(kMaxPartSizeKB + 1)->find("2097151"));
+    EXPECT_TRUE(CheckPartSize(0).Accepted());
+    EXPECT_TRUE(CheckPartSize(1).Accepted());
+    EXPECT_TRUE(CheckPartSize(kMaxPartSizeKB).Accepted());
+    EXPECT_FALSE(CheckPartSize(-1).Accepted());
+    EXPECT_FALSE(CheckPartSize(kMaxPartSizeKB + 1).Accepted());
+    EXPECT_NE(std::string::npos, CheckPartSize(kMaxPartSizeKB + 1).refusal.find("2097151"));
 }
 
 // A size as typed in the window's field or after --part-size: decimal digits alone, saturating
 // past the largest size; an empty field is 0.
 TEST(EncodeRun, PartSizesAreReadAsTyped) {
-    const std::string too_large = *CheckPartSize(kMaxPartSizeKB + 1);
-    const std::string negative = *CheckPartSize(-1);
+    const std::string too_large = CheckPartSize(kMaxPartSizeKB + 1).refusal;
+    const std::string negative = CheckPartSize(-1).refusal;
     const std::string not_a_number = "not a number of kilobytes (decimal digits only)";
     const struct {
         const char* typed;
@@ -188,7 +188,7 @@ TEST(EncodeRun, PartSizesAreReadAsTyped) {
     for (const auto& row : rows) {
         const PartSize size = ParsePartSize(row.typed);
         EXPECT_EQ(size.kilobytes, row.kilobytes) << '"' << row.typed << '"';
-        EXPECT_EQ(size.refused.value_or(""), row.refused) << '"' << row.typed << '"';
+        EXPECT_EQ(size.refusal, row.refused) << '"' << row.typed << '"';
     }
 }
 
