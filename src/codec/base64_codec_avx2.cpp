@@ -9,44 +9,8 @@ namespace tavrel {
 
 namespace {
 
-// The same 16 bytes in both halves, for per-half table look-ups.
-[[gnu::always_inline]] inline __m256i BothHalves(__m128i table) {
-    return _mm256_broadcastsi128_si256(table);
-}
-
-// Encoding: a table indexed by each six-bit value's range gives the offset to its character,
-// as in the 16-character step (base64_codec_simd128.h), in both halves.
-[[gnu::always_inline]] inline __m256i SextetsToChars(__m256i six) {
-    const __m256i offsets = BothHalves(Table(kCharOffsetByRange));
-    const __m256i upper =
-        _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), six), _mm256_set1_epi8(13));
-    const __m256i index = _mm256_or_si256(_mm256_subs_epu8(six, _mm256_set1_epi8(51)), upper);
-    return _mm256_add_epi8(six, _mm256_shuffle_epi8(offsets, index));
-}
-
 void EncodeBlocksAvx2(const unsigned char* src, std::size_t blocks, char* dst) {
     EncodeFullLines32<'\0'>(src, blocks, dst, [](__m256i six) { return SextetsToChars(six); });
-}
-
-// Decoding: each character is checked by its two halves, with the tables of the 16-character
-// step (base64_codec_simd128.h) in both halves.
-struct Sextets32 {
-    __m256i values;  // the six-bit values where the characters are valid
-    __m256i bad;     // nonzero bytes where they are not
-};
-
-[[gnu::always_inline]] inline Sextets32 CharsToSextets(__m256i chars) {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i low = _mm256_and_si256(chars, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), nibble);
-    const __m256i bad =
-        _mm256_and_si256(_mm256_shuffle_epi8(BothHalves(Table(kBadByLow)), low),
-                         _mm256_shuffle_epi8(BothHalves(Table(kClassByHigh)), high));
-    const __m256i slash =
-        _mm256_and_si256(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('/')), _mm256_set1_epi8(-3));
-    const __m256i offset =
-        _mm256_add_epi8(_mm256_shuffle_epi8(BothHalves(Table(kOffsetByHigh)), high), slash);
-    return {_mm256_add_epi8(chars, offset), bad};
 }
 
 // A line of any other length: text[0, n), n a positive multiple of 4, to 3n/4 bytes at

@@ -20,15 +20,12 @@ namespace {
 inline constexpr char kCharOffsetByRange[16] = {71, -4, -4, -4,  -4,  -4, -4, -4,
                                                 -4, -4, -4, -19, -16, 65, 0,  0};
 
-[[gnu::always_inline]] inline __m128i Table(const char (&t)[16]) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-}
-
-[[gnu::always_inline]] inline __m128i SextetsToChars(__m128i six) {
-    const __m128i offsets = Table(kCharOffsetByRange);
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), six), _mm_set1_epi8(13));
-    const __m128i index = _mm_or_si128(_mm_subs_epu8(six, _mm_set1_epi8(51)), upper);
-    return _mm_add_epi8(six, _mm_shuffle_epi8(offsets, index));
+// For vectors of either width (the AVX2 path looks up in both halves).
+template <typename V>
+[[gnu::always_inline]] inline V SextetsToChars(V six) {
+    const auto upper = (V)((SignedLanes(six) < 26) & 13);
+    const V index = (V)(Lanes(SubtractHeldAtZero(six, Splat<V>(51))) | Lanes(upper));
+    return (V)(Lanes(six) + Lanes(Lookup(kCharOffsetByRange, index)));
 }
 
 // Decoding. Each character is checked by its two halves: a table indexed by the low four bits
@@ -44,21 +41,15 @@ inline constexpr char kClassByHigh[16] = {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x
 // letters -71; '/' shares the high half of '+' and takes 3 less.
 inline constexpr char kOffsetByHigh[16] = {0, 0, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0};
 
-struct Sextets {
-    __m128i values;  // the six-bit values where the characters are valid
-    __m128i bad;     // nonzero bytes where they are not
-};
-
-[[gnu::always_inline]] inline Sextets CharsToSextets(__m128i chars) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i low = _mm_and_si128(chars, nibble);
-    const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
-    const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(Table(kBadByLow), low),
-                                      _mm_shuffle_epi8(Table(kClassByHigh), high));
-    const __m128i slash =
-        _mm_and_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('/')), _mm_set1_epi8(-3));
-    const __m128i offset = _mm_add_epi8(_mm_shuffle_epi8(Table(kOffsetByHigh), high), slash);
-    return {_mm_add_epi8(chars, offset), bad};
+// For vectors of either width (the AVX2 path looks up in both halves).
+template <typename V>
+[[gnu::always_inline]] inline Sextets<V> CharsToSextets(V chars) {
+    const V low = (V)(Lanes(chars) & 0x0F);
+    const V high = HighNibbles(chars);
+    const V bad = (V)(Lanes(Lookup(kBadByLow, low)) & Lanes(Lookup(kClassByHigh, high)));
+    const V slash = (V)((Lanes(chars) == '/') & -3);
+    const auto offset = Lanes(Lookup(kOffsetByHigh, high)) + Lanes(slash);
+    return {(V)(Lanes(chars) + offset), bad};
 }
 
 // Nonzero bytes where text[0, 16) holds a character outside the alphabet.

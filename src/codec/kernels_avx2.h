@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "codec/kernels_lanes.h"
+
 namespace tavrel {
 namespace {
 
