@@ -16,25 +16,14 @@ cli=${1:-$here/../build/src/cli/tavrel-cli}
 rounds=${ROUNDS:-7}
 mib=${SIZE_MIB:-256}
 yenc_by=${YENC_BY:-uuenview}
-for tool in "$cli" uuenview uudeview; do
-    command -v "$tool" >/dev/null || { echo "compare_yenc: $tool not found" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${WORK:-/tmp}/tavrel-yenc.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/text" "$work/out-yenc" "$work/out-uu" "$work/out-peer" "$work/times"
-
-# The file, two texts, three outputs.
-need_mib=$((mib * 7))
-free_mib=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mib" -lt "$need_mib" ]; then
-    echo "compare_yenc: $need_mib MiB needed in $work, $free_mib MiB free" >&2
-    exit 1
-fi
-
 . "$here/timing.sh"
+need_tools compare_yenc "$cli" uuenview uudeview
+make_work yenc
+mkdir -p "$work/text" "$work/out-yenc" "$work/out-uu" "$work/out-peer"
+# The file, two texts, three outputs.
+need_space compare_yenc $((mib * 7))
 
-printf '%s\n' "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+machine_line
 printf '%s\n' "tavrel-cli: $cli ($("$cli" --version)); $mib MiB file; yEnc by $yenc_by; $rounds rounds; medians in seconds"
 
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/r.bin"
