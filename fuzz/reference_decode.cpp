@@ -154,6 +154,8 @@ ReferenceDecode DecodeReference(std::string_view text) {
     bool refused = false;  // the section's name can't be a file's: its lines are passed over
     // Of a classic section: a body line writes 0 as a grave accent, as a blank; a line was short.
     bool zero_as_grave = false, zero_as_blank = false, short_seen = false;
+    // Of a classic section: its alphabet, decided by its first body line or end marker.
+    enum { kUndecided, kClassic, kXx } alphabet = kUndecided;
     bool continues = false;  // the next piece continues the line of the last one
     ReferenceBase64 stream;
     ReferenceOutput current;
@@ -201,6 +203,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
                 if (refused) ++result.refused;
                 stream = ReferenceBase64();
                 zero_as_grave = zero_as_blank = short_seen = false;
+                alphabet = kUndecided;
                 current = ReferenceOutput{begin->name, {}, false};
                 result.status = 1;
                 continue;
@@ -208,7 +211,7 @@ ReferenceDecode DecodeReference(std::string_view text) {
         }
         if (!inside) continue;
         if (refused) {
-            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line)) {
+            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line) || IsXxEndMarker(line)) {
                 inside = false;
                 result.status = 2;
             }
@@ -222,6 +225,29 @@ ReferenceDecode DecodeReference(std::string_view text) {
                 if (!finish(false)) return result;
             }
             continue;
+        }
+        if (!base64 && alphabet != kClassic) {
+            const int xx_count = XxBodyLineCount(line);
+            if (alphabet == kUndecided) {
+                if (xx_count >= 0) {
+                    alphabet = kXx;
+                } else if (IsEndMarker(line) || BodyLineCount(line) >= 0 ||
+                           (line_start && ReferenceShortCount(line) > 0)) {
+                    alphabet = kClassic;
+                }
+            }
+            if (alphabet == kXx) {
+                if (IsXxEndMarker(line)) {
+                    result.status = 2;
+                    if (!finish(true)) return result;
+                } else if (xx_count > 0) {
+                    unsigned char xx_bytes[64];
+                    const int n = DecodeXxBodyLine(line, xx_bytes);
+                    current.bytes.append(reinterpret_cast<const char*>(xx_bytes),
+                                         static_cast<std::size_t>(n));
+                }
+                continue;
+            }
         }
         if (IsEndMarker(line)) {
             result.status = 2;
@@ -278,6 +304,8 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
     std::vector<bool> before_begin(parts), after_short(parts), after_end(parts), has_line(parts);
     bool inside = false, base64 = false, refused = false;
     bool end_seen = false, short_open = false, begin_seen = false;
+    enum { kOpen, kClassicLines, kXxLines } lines = kOpen;  // a classic section's alphabet
+    bool continues = false;  // the next piece continues the line of the last one
     ReferenceBase64 stream;
     std::string ignored;
     std::size_t pos = 0;
@@ -286,6 +314,8 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
         const ReferencePiece piece = ReferenceNextPiece(text, pos);
         pos = piece.next;
         const std::string_view line = LineText(piece.text);
+        const bool line_start = !continues;
+        continues = piece.cut;
         const bool may_begin = ReferenceMayBeBeginLine(line);
         // What the checks see of the line (of a long begin line, its first piece).
         if (inside && base64 && !may_begin) {
@@ -303,14 +333,16 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
             }
         } else {
             const bool begin = ReferenceBeginLine(line).has_value();
-            const int count = BodyLineCount(line);
+            const int classic_count = BodyLineCount(line);
+            const int count = classic_count >= 0 ? classic_count : XxBodyLineCount(line);
+            const bool end = IsEndMarker(line) || IsXxEndMarker(line);
             const bool full_base64 = !inside && full_base64_line(line);
-            if (begin || IsEndMarker(line) || count >= 0 || full_base64) has_line[part] = true;
+            if (begin || end || count >= 0 || full_base64) has_line[part] = true;
             if (begin) {
                 begin_seen = true;
                 short_open = false;
             } else if (inside) {
-                if (IsEndMarker(line)) {
+                if (end) {
                     end_seen = true;
                     short_open = false;
                 } else if (count >= 0) {
@@ -319,12 +351,13 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
                 }
             } else {
                 short_open = false;
-                if (full_body_line(line) || full_base64)
+                if (full_body_line(line) || IsFullXxBodyLine(line) || full_base64)
                     (end_seen ? after_end : before_begin)[part] = true;
             }
         }
         // The decode's sections, as DecodeReference keeps them.
         if (may_begin) {
+            continues = false;  // read whole
             std::string whole_line(piece.text);
             if (piece.cut) {
                 const ReferenceLineEnd end = ReferenceFindLineEnd(text, pos);
@@ -339,16 +372,26 @@ std::vector<std::string> ReferenceJoinWarnings(std::string_view text,
                 base64 = opened->base64;
                 refused = !ReferenceUsable(opened->name);
                 stream = ReferenceBase64();
+                lines = kOpen;
                 continue;
             }
         }
         if (!inside) continue;
         if (refused) {
-            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line)) inside = false;
+            if (base64 ? line.substr(0, 4) == "====" : IsEndMarker(line) || IsXxEndMarker(line))
+                inside = false;
         } else if (base64) {
             if (line.substr(0, 4) == "====" || !stream.Line(line, ignored)) inside = false;
-        } else if (IsEndMarker(line)) {
-            inside = false;
+        } else {
+            if (lines == kOpen) {
+                if (XxBodyLineCount(line) >= 0) {
+                    lines = kXxLines;
+                } else if (IsEndMarker(line) || BodyLineCount(line) >= 0 ||
+                           (line_start && ReferenceShortCount(line) > 0)) {
+                    lines = kClassicLines;
+                }
+            }
+            if (lines == kXxLines ? IsXxEndMarker(line) : IsEndMarker(line)) inside = false;
         }
     }
     std::vector<std::string> warnings;

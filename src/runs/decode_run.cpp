@@ -312,7 +312,9 @@ bool DecodeRun::ProcessXxLine(std::string_view line, bool& taken) {
     if (m_alphabet == Alphabet::kUndecided) {
         if (count >= 0) {
             m_alphabet = Alphabet::kXx;
-        } else if (IsEndMarker(line) || BodyLineCount(line) >= 0) {
+        } else if (IsEndMarker(line) || BodyLineCount(line) >= 0 ||
+                   (m_lineStart && ShortBodyLineCount(line) > 0)) {
+            // A classic line that lost its trailing blanks (or is damaged) decides too.
             m_alphabet = Alphabet::kClassic;
         }
     }
