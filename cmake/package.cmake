@@ -1,4 +1,4 @@
-# The two Debian packages, built with `cpack -G DEB` from a release build (tools/package.sh),
+# The two Debian packages, built with `cpack -G DEB` from a build (tools/package.sh),
 # one for each install component of cmake/install.cmake, as distributions split such tools:
 #   tavrel-cli_VERSION-1_ARCH.deb   the command line, its man page and completion; it needs
 #                                   the C and C++ libraries only

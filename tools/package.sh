@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages of Tavrel and prints their paths, one a line, the command
 # line's first:
-#   build-pkg/package/tavrel-cli_VERSION-1_ARCH.deb   tavrel-cli, its man page and completion
-#   build-pkg/package/tavrel_VERSION-1_ARCH.deb       the window and its desktop files
+#   BUILD/package/tavrel-cli_VERSION-1_ARCH.deb   tavrel-cli, its man page and completion
+#   BUILD/package/tavrel_VERSION-1_ARCH.deb       the window and its desktop files
 #
-# A release build of the two programs in build-pkg/, with the hardening flags Debian builds
-# its own packages with, packed by `cpack -G DEB` (cmake/package.cmake): binaries stripped,
-# dependencies computed from them by dpkg-shlibdeps, documentation laid out as Debian wants
-# it (cmake/debian_layout.cmake). Everything but the paths goes to standard error.
+#   tools/package.sh              a release build in build-pkg/ (BUILD), made here
+#   tools/package.sh BUILD_DIR    the programs of a build that exists, brought up to date:
+#                                 ./test packs its main build, so nothing is compiled twice
+#
+# Either build has the flags Debian builds its own packages with (debian_flags in
+# tools/setup.sh): build-pkg gets them here, ./test gives them to its main build's programs.
+# The programs are packed by `cpack -G DEB` (cmake/package.cmake): binaries stripped (so a
+# build with debug information packs the same files), dependencies computed from them by
+# dpkg-shlibdeps, documentation laid out as Debian wants it (cmake/debian_layout.cmake).
+# Everything but the paths goes to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/setup.sh
 ensure_packages >&2
 
-build=build-pkg
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# Debian's flags less its -g and -O2: the package holds no debug information, and the
-# release build's own -O3 stands.
-cxx_flags=$(echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" |
-    sed -e 's/\(^\| \)-g\( \|$\)/ /g' -e 's/\(^\| \)-O2\( \|$\)/ /g')
-ld_flags=$(dpkg-buildflags --get LDFLAGS)
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-    -DCMAKE_CXX_FLAGS="$cxx_flags" -DCMAKE_EXE_LINKER_FLAGS="$ld_flags" >/dev/null
+if [ $# -gt 0 ]; then
+    build=$1
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        echo "package.sh: $build is not a configured build" >&2
+        exit 1
+    fi
+else
+    build=build-pkg
+    # The release build's own -O3 stands, and the package holds no debug information.
+    debian_flags
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVREL_TESTS=OFF \
+        -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+        -DCMAKE_CXX_FLAGS="$debian_cxx_flags" -DCMAKE_EXE_LINKER_FLAGS="$debian_ld_flags" >/dev/null
+fi
 cmake --build "$build" --target tavrel tavrel-cli -- -j"$(nproc)" >&2
 
 rm -rf "$build/package"

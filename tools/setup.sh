@@ -1,6 +1,6 @@
 # Shared by ./run, ./test and the tools: installs what is missing and builds.
-# Source it; it defines ensure_packages, configure_and_build, configure_sanitized and
-# build_programs.
+# Source it; it defines ensure_packages, configure_and_build, configure_sanitized,
+# build_programs and debian_flags.
 
 # What building and running the two programs needs, and no more (./run).
 TAVREL_RUN_PACKAGES=(
@@ -68,6 +68,19 @@ build_programs() {
     fi
     # shellcheck disable=SC2086 # the programs' names are words
     cmake --build "$dir" --target $programs -- -j"$(nproc)"
+}
+
+# debian_flags: sets debian_cxx_flags and debian_ld_flags to the flags Debian builds its own
+# packages with, all hardening on (stack protector, fortified functions, read-only
+# relocations bound at start), less its -g and -O2: the build type chooses those. The
+# packages are made from a build configured with them (tools/package.sh), so lintian finds
+# the hardening it looks for.
+debian_flags() {
+    local DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    export DEB_BUILD_MAINT_OPTIONS
+    debian_cxx_flags=$(echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" |
+        sed -e 's/\(^\| \)-g\( \|$\)/ /g' -e 's/\(^\| \)-O2\( \|$\)/ /g')
+    debian_ld_flags=$(dpkg-buildflags --get LDFLAGS)
 }
 
 # configure_sanitized BUILD_DIR: configures the one clang build under AddressSanitizer and
