@@ -71,7 +71,8 @@ depends_names() {
     dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *\([^ ]*\).*/\1/' | sort
 }
 
-# The command line's package needs the C and C++ run-time libraries and nothing else (no Qt,
+# The command line's package needs the C and C++ run-time libraries, and the two that sum
+# yEnc texts (libdeflate's CRC-32, zlib's joining of parts' sums), and nothing else (no Qt,
 # no X): libgcc-s1 because the program calls its unwinder. Another architecture's packages
 # may depend on it.
 cli_control() {
@@ -82,11 +83,11 @@ cli_control() {
     expect "foreign" dpkg-deb -f "$cli_deb" Multi-Arch || return 1
     expect "tavrel" dpkg-deb -f "$cli_deb" Source || return 1
     expect "" dpkg-deb -f "$cli_deb" Recommends || return 1
-    expect "$(printf '%s\n' libc6 libgcc-s1 libstdc++6)" depends_names "$cli_deb" || return 1
+    expect "$(printf '%s\n' libc6 libdeflate0 libgcc-s1 libstdc++6 zlib1g)" depends_names "$cli_deb" || return 1
     # with the versions their symbols need, from dpkg-shlibdeps
     grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$(dpkg-deb -f "$cli_deb" Depends)"
 }
-check "tavrel-cli: version, Multi-Arch foreign, depends on libc, libgcc and libstdc++ only" cli_control
+check "tavrel-cli: version, Multi-Arch foreign, depends on libc, libgcc, libstdc++, libdeflate and zlib only" cli_control
 
 gui_control() {
     expect "tavrel_${version}-1_${arch}.deb" basename "$gui_deb" || return 1
