@@ -5,7 +5,9 @@
 // gives; a join's warnings must be those of the checks' reference.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -93,7 +95,13 @@ void CheckYenc(const DecodeRun& run, const std::vector<std::string>& log, std::s
         FUZZ_CHECK(bytes.size() <= size);
         FUZZ_CHECK(std::find(log.begin(), log.end(), texts::kDecodeCreated + name) != log.end());
     }
-    if (!result.error && !result.cancelled) FUZZ_CHECK(result.created.size() == found.size());
+    // Two sections of one name make one file: the later replaces the earlier.
+    if (!result.error && !result.cancelled) {
+        std::set<std::string> created;
+        for (const std::string& path : result.created)
+            created.insert(std::filesystem::path(path).filename().string());
+        FUZZ_CHECK(created.size() == found.size());
+    }
 }
 
 bool AnyIncomplete(const std::vector<ReferenceOutput>& outputs) {
