@@ -291,6 +291,26 @@ void ExpectTold(const Outcome& outcome, const std::string& told) {
 }
 
 // Cancel at the first query, the second, ... and once past the last, where the run finishes.
+// The command is killed once it has read half its input. The watcher polls what the process
+// has read; a fast command on a busy machine can finish between two looks, so a scene that
+// ended before the kill is set up again, a few times at most.
+void KilledPartWay(Op op, DataSize size) {
+    std::string finished;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Scene scene(op, size);
+        const Plan plan = Prepare(scene, Fault::kKilledPartWay);
+        const Snapshot before = scene.Take();
+        const Outcome outcome = RunPlan(scene, plan);
+        if (outcome.killed) {
+            // Nothing could report what was cut short; the outputs are judged alone.
+            ExpectNoDamage(scene, before, outcome, false);
+            return;
+        }
+        finished += outcome.messages;
+    }
+    FAIL() << "the command ended before it could be killed, three times:\n" << finished;
+}
+
 void CancelAtEveryStep(Op op) {
     std::int64_t queries = 0;
     {
@@ -328,19 +348,13 @@ TEST_P(Faults, UserIsToldAndNothingIsLost) {
     const auto& [row, op] = GetParam();
     if (row.fault == Fault::kCancelAtEveryStep) return CancelAtEveryStep(op);
 
+    if (row.fault == Fault::kKilledPartWay) return KilledPartWay(op, row.size);
+
     Scene scene(op, row.size);
     const Plan plan = Prepare(scene, row.fault);
     if (!plan.skip.empty()) GTEST_SKIP() << plan.skip;
     const Snapshot before = scene.Take();
     const Outcome outcome = RunPlan(scene, plan);
-
-    if (row.fault == Fault::kKilledPartWay) {
-        ASSERT_TRUE(outcome.killed) << "the command ended before it could be killed:\n"
-                                    << outcome.messages;
-        // Nothing could report what was cut short; the outputs are judged alone.
-        ExpectNoDamage(scene, before, outcome, false);
-        return;
-    }
     const std::size_t column = static_cast<std::size_t>(op);
     const std::string told = !plan.told.empty() ? plan.told : row.told[column];
     ExpectTold(outcome, told);
