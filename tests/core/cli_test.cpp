@@ -662,13 +662,15 @@ TEST(Cli, ASignalCancelsTheRunAndEndsWithItsStatus) {
     for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
         TempDir dir;
         // Standard input never ends, so only the signal can end the run. The signal is sent once
-        // the run has started (its first log line is out): one sent before the program could
-        // catch it would be lost where the shell starts it ignoring SIGINT. The output's size is
+        // the program has read a megabyte, well into the section: one sent before the program
+        // could catch it would be lost where the shell starts it ignoring SIGINT, and one sent
+        // before the begin line was read would find nothing to cancel. The output's size is
         // bounded, so that a run the signal failed to stop ends too.
         const std::string script =
             "ulimit -f 4000000; (printf 'begin 644 out.bin\\n'; yes M" + std::string(60, 'A') +
             ") | " + ShellQuote(TAVREL_CLI_PATH) +
-            " decode - >log & pid=$!; while ! grep -q Decoding log 2>/dev/null; do sleep 0.1; "
+            " decode - >log & pid=$!; while [ \"$(awk '/^rchar:/ {print $2}' /proc/$pid/io)\" -lt "
+            "1048576 ]; do sleep 0.1; "
             "done; kill -" +
             signal + " $pid; wait $pid; echo $?";
         const auto got =
