@@ -22,31 +22,17 @@ using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
 
-struct Outcome {
-    bool complete = false;
-    std::vector<std::string> log;
-};
+using Outcome = testing::JobsOutcome;
 
 Outcome Decode(const std::string& path) {
-    Outcome outcome;
-    testing::VectorLog log;
-    RecordingHost host;
-    FileJobs jobs(log, host);
-    outcome.complete = jobs.DecodeFiles({path});
-    outcome.log = log.lines;
-    return outcome;
+    return testing::RunJobs({}, [&](FileJobs& jobs) { return jobs.DecodeFiles({path}); });
 }
 
 Outcome Encode(const std::string& path, int part_kb = 0) {
-    Outcome outcome;
-    testing::VectorLog log;
-    RecordingHost host;
     JobOptions options;
     options.form = EncodeForm::kBase64;
-    FileJobs jobs(log, host, options);
-    outcome.complete = jobs.EncodeFiles({path}, part_kb);
-    outcome.log = log.lines;
-    return outcome;
+    return testing::RunJobs(options,
+                            [&](FileJobs& jobs) { return jobs.EncodeFiles({path}, part_kb); });
 }
 
 bool HaveGnu() {

@@ -23,22 +23,15 @@ using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
 
-struct Outcome {
-    bool complete = false;
-    std::vector<std::string> log;
-};
+using Outcome = testing::JobsOutcome;
 
 Outcome DecodeFiles(const std::vector<std::string>& paths, const std::string& folder,
                     bool parts = false) {
-    Outcome outcome;
-    testing::VectorLog log;
-    RecordingHost host;
     JobOptions options;
     options.output_folder = folder;
-    FileJobs jobs(log, host, options);
-    outcome.complete = parts ? jobs.DecodeParts(paths) : jobs.DecodeFiles(paths);
-    outcome.log = log.lines;
-    return outcome;
+    return testing::RunJobs(options, [&](FileJobs& jobs) {
+        return parts ? jobs.DecodeParts(paths) : jobs.DecodeFiles(paths);
+    });
 }
 
 // The xx line of a block of 1..45 bytes, written here by the definition of the form.

@@ -21,12 +21,11 @@ using testing::TempDir;
 using testing::WriteFile;
 
 bool EncodeYenc(const std::string& path, int part_kb) {
-    testing::VectorLog log;
-    RecordingHost host;
     JobOptions options;
     options.form = EncodeForm::kYenc;
-    FileJobs jobs(log, host, options);
-    return jobs.EncodeFiles({path}, part_kb);
+    return testing::RunJobs(options,
+                            [&](FileJobs& jobs) { return jobs.EncodeFiles({path}, part_kb); })
+        .complete;
 }
 
 // Decodes `texts` with UUDeview into `folder`, without questions.

@@ -137,4 +137,22 @@ class RecordingHost final : public JobHost {
     std::vector<std::string> replace_asked;
 };
 
+// What a command of the file jobs gave: whether every file came out whole, and the log.
+struct JobsOutcome {
+    bool complete = false;
+    std::vector<std::string> log;
+};
+
+// Runs `command` on file jobs made with `options`, a VectorLog and a RecordingHost.
+inline JobsOutcome RunJobs(const JobOptions& options,
+                           const std::function<bool(FileJobs&)>& command) {
+    VectorLog log;
+    RecordingHost host;
+    FileJobs jobs(log, host, options);
+    JobsOutcome outcome;
+    outcome.complete = command(jobs);
+    outcome.log = log.lines;
+    return outcome;
+}
+
 }  // namespace tavrel::testing
