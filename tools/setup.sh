@@ -8,6 +8,8 @@ TAVREL_RUN_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libx11-dev libcli11-dev
     # CRC-32 of yEnc texts: libdeflate's sums, zlib's joining of parts' sums
     libdeflate-dev zlib1g-dev
+    # mail and news files: header blocks (types, parameters, encoded words, RFC 2231 names)
+    libgmime-3.0-dev
     # the window's own run-time needs: the Wayland platform plugin beside the X11 one that
     # Qt's GUI library carries, and a font to draw its text with
     qt6-wayland fonts-dejavu-core
