@@ -12,6 +12,7 @@
 
 #include "mail/part_header.h"
 #include "mail/quoted_printable.h"
+#include "python_mail.h"
 #include "test_support.h"
 
 namespace {
@@ -250,6 +251,59 @@ TEST(MailPeer, DecodesQuotedPrintableAsPythonsEmailDoes) {
 // '=': Tavrel does (the line goes on), Python keeps "=  " and the line end.
 TEST(MailPeer, TakesASoftBreakFollowedByBlanks) {
     EXPECT_EQ(DecodeBody("one= \t\r\ntwo=  \nthree\n"), "onetwothree\n");
+}
+
+// The harness the message tests hold Tavrel's outputs against: leaves in walk order, numbered
+// as header blocks are counted, with their names and bytes.
+TEST(MailPeer, PythonHarnessTakesOutEveryFileLeaf) {
+    if (!tavrel::testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is not installed";
+    const std::string inner =
+        "Content-Type: multipart/mixed; boundary=in\n\n--in\n"
+        "Content-Type: application/octet-stream\nContent-Disposition: attachment;"
+        " filename=\"dir/inner.bin\"\nContent-Transfer-Encoding: base64\n\nAAEC\n--in--\n";
+    const std::string mail =
+        "From: a@b\nContent-Type: multipart/mixed; boundary=\"out\"\n\n"
+        "--out\nContent-Type: text/plain\n\nthe letter\n"
+        "--out\nContent-Type: application/pdf; name*=utf-8''Gr%C3%BC%C3%9Fe.pdf\n"
+        "Content-Transfer-Encoding: base64\n\nJVBERg==\n"
+        "--out\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\niVBO\n"
+        "--out\nContent-Type: text/plain; name=notes.txt\n"
+        "Content-Transfer-Encoding: quoted-printable\n\na=3Db=\nc\n"
+        "--out\nContent-Type: message/rfc822\n\n" +
+        inner + "--out--\n";
+    TempDir dir;
+    WriteFile(dir / "mail.eml", mail);
+    const auto leaves = tavrel::testing::PythonMailLeaves(dir / "mail.eml");
+    ASSERT_EQ(leaves.size(), 4u);
+    EXPECT_EQ(leaves[0].number, 3);
+    EXPECT_EQ(leaves[0].file_name,
+              "Gr\xc3\xbc\xc3\x9f"
+              "e.pdf");
+    EXPECT_EQ(leaves[0].bytes, "%PDF");
+    EXPECT_EQ(leaves[1].number, 4);
+    EXPECT_EQ(leaves[1].file_name, std::nullopt);
+    EXPECT_EQ(leaves[1].content_type, "image/png");
+    EXPECT_EQ(leaves[1].bytes, "\x89PN");
+    EXPECT_EQ(leaves[2].bytes, "a=bc");
+    EXPECT_EQ(leaves[3].number, 8);  // after the message part (6) and the message it holds (7)
+    EXPECT_EQ(leaves[3].bytes, std::string("\0\1\2", 3));
+
+    TempDir out;
+    EXPECT_EQ(tavrel::testing::WritePythonLeaves(dir / "mail.eml", "mail.eml", out.path()),
+              (std::vector<std::string>{"Gr\xc3\xbc\xc3\x9f"
+                                        "e.pdf",
+                                        "mail.eml.part4.png", "notes.txt", "inner.bin"}));
+    EXPECT_EQ(ReadFile(out / "mail.eml.part4.png"), "\x89PN");
+
+    // A mailbox: the count goes on from one message to the next.
+    WriteFile(dir / "box", "From a@b Thu Dec 17 10:00:00 2026\n" + mail +
+                               "\nFrom c@d Thu Dec 17 11:00:00 2026\n"
+                               "Content-Type: image/gif\nContent-Transfer-Encoding: base64\n\n"
+                               "R0lG\n");
+    const auto boxed = tavrel::testing::PythonMailLeaves(dir / "box", true);
+    ASSERT_EQ(boxed.size(), 5u);
+    EXPECT_EQ(boxed[4].number, 9);
+    EXPECT_EQ(boxed[4].bytes, "GIF");
 }
 
 }  // namespace
