@@ -116,12 +116,26 @@ TEST(PartHeader, TellsFilesFromTextAndContainers) {
 }
 
 TEST(DerivedName, NamesTheInputThePartAndTheTypesExtension) {
-    EXPECT_EQ(DerivedName("mail.eml", 3, ParseHeaderBlock("Content-Type: application/pdf\n")),
-              "mail.eml.part3.pdf");
-    EXPECT_EQ(DerivedName("box", 12, ParseHeaderBlock("Content-Type: image/PNG\n")),
-              "box.part12.png");
-    EXPECT_EQ(DerivedName("a.msg", 1, ParseHeaderBlock("Content-Type: application/x-odd\n")),
-              "a.msg.part1.bin");
+    struct Row {
+        std::string input, type;
+        int number;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"mail.eml", "application/pdf", 3, "mail.eml.part3.pdf"},
+        {"box", "image/PNG", 12, "box.part12.png"},
+        {"news.nntp", "image/jpeg", 2, "news.nntp.part2.jpg"},
+        {"a.msg", "application/zip", 5, "a.msg.part5.zip"},
+        {"a.msg", "application/x-odd", 1, "a.msg.part1.bin"},
+        {"a.msg", "image/png-not", 1, "a.msg.part1.bin"},
+        {"a.msg", "application/octet-stream", 7, "a.msg.part7.bin"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DerivedName(row.input, row.number,
+                              ParseHeaderBlock("Content-Type: " + row.type + "\n")),
+                  row.expected)
+            << row.type;
+    }
 }
 
 std::string DecodeQp(const std::vector<std::pair<std::string, std::string>>& lines,
