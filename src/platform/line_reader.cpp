@@ -62,15 +62,21 @@ bool LineReader::ReadLine(std::string_view& line) {
     const std::size_t len = carriage ? static_cast<std::size_t>(carriage - start) : before_feed;
     line = std::string_view(start, len);
     m_lastCut = false;
+    m_lastEnd = {};
     if (len == kLineLimit) {
         m_pos += len;  // 80 characters taken; what follows, even a line end, is the next piece
         m_lastCut = true;
     } else if (len < avail) {
         if (start[len] == '\n') {
             m_pos += len + 1;
+            m_lastEnd = "\n";
         } else if (start[len] == '\r') {
             m_pos += len + 1;
-            if (len + 1 < avail && start[len + 1] == '\n') ++m_pos;
+            m_lastEnd = "\r";
+            if (len + 1 < avail && start[len + 1] == '\n') {
+                ++m_pos;
+                m_lastEnd = "\r\n";
+            }
         }
     } else {
         m_pos += len;  // the text ends here

@@ -28,6 +28,10 @@ class LineReader {
     // Whether the last piece stopped at the 80-character limit with its line going on.
     bool LastLineWasCut() const { return m_lastCut; }
 
+    // The line end that followed the last piece: "\n", "\r\n", "\r", or "" when the piece was
+    // cut or the text ended there.
+    std::string_view LastLineEnd() const { return m_lastEnd; }
+
     // The bytes buffered at the current position, at least min(want, 4096, block size) of them
     // unless the text ends first, and often far more. For bulk decoding; Advance moves past what
     // was used.
@@ -65,6 +69,7 @@ class LineReader {
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_lastCut = false;
+    std::string_view m_lastEnd;
     std::optional<FileError> m_error;
     std::optional<std::string> m_shrank;
 };

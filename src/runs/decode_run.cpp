@@ -147,14 +147,12 @@ void DecodeRun::SettleHeld(bool read_failed, bool stopped) {
     m_waiting.clear();
 }
 
-namespace {
-// Whether a failure to open a section's output is that section's own (its name), so that the
-// text goes on with its next section; any other failure (the folder's) ends the run.
-bool IsSectionsOwnFailure(const RunError& error) {
+bool DecodeRun::IsSectionsOwnFailure(const RunError& error) {
     const int code = error.file.code;
     return code == 0 || code == ENAMETOOLONG || code == EISDIR || code == ELOOP;
 }
 
+namespace {
 // The first line of a saved news article: a status code of three digits, then a blank or the
 // line's end ("222 0 <id>").
 bool IsNewsStatusLine(std::string_view line) {
@@ -331,8 +329,7 @@ bool DecodeRun::ProcessXxLine(std::string_view line, bool& taken) {
     return true;
 }
 
-bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view piece) {
-    const bool cut = reader.LastLineWasCut();
+bool DecodeRun::TakeLine(std::string_view piece, bool cut) {
     if (m_beginLine.active) {
         // The rest of a long begin line comes piece by piece, each counted as a line, so that
         // Cancel is asked for however long the line is.
@@ -363,7 +360,7 @@ bool DecodeRun::TakeLine(const platform::LineReader& reader, std::string_view pi
     }
     if (m_inside && m_yenc) return m_refused || ProcessYencPiece(piece, cut);
     if (BeginLineKind(line)) {
-        if (reader.LastLineWasCut()) {
+        if (cut) {
             // A begin line is read whole, however long its name.
             m_beginLine.Start(piece);
             return true;
@@ -684,17 +681,24 @@ void DecodeRun::ObserveLine(std::uint64_t line_start, std::string_view piece) {
 bool DecodeRun::DecodeChunk(platform::LineReader& reader, const LineCodec& codec,
                             std::size_t& lines) {
     while (lines < m_options.chunk_lines) {
-        if (m_inside && !m_refused && !m_beginLine.active) {
+        const bool plain = m_scanner.Plain();
+        std::int64_t done = 0;
+        if (!plain && m_leaf == Leaf::kFile && m_scanner.InBody()) {
+            done = DecodeLeafBulk(reader, m_options.chunk_lines - lines);
+        } else if (m_inside && !m_refused && !m_beginLine.active &&
+                   (plain || (m_scanner.InBody() && RawText() && !m_yenc))) {
             // Runs of standard body lines go through the bulk path (never the rest of a long
-            // begin line, which is read whole).
-            const std::int64_t done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
-            if (done < 0) return false;
-            if (done > 0) {
-                lines += static_cast<std::size_t>(done);
-                m_lineNumber += static_cast<std::uint64_t>(done);
-                m_continues = false;
-                continue;
-            }
+            // begin line, which is read whole). In a message a yEnc line may be a boundary or
+            // a separator line, which the line-by-line path looks at.
+            done = DecodeBulk(reader, codec, m_options.chunk_lines - lines);
+        }
+        if (done < 0) return false;
+        if (done > 0) {
+            lines += static_cast<std::size_t>(done);
+            m_lineNumber += static_cast<std::uint64_t>(done);
+            m_continues = false;
+            m_feedContinues = false;
+            continue;
         }
         std::string_view piece;
         const std::uint64_t line_start = reader.Offset();
@@ -704,7 +708,14 @@ bool DecodeRun::DecodeChunk(platform::LineReader& reader, const LineCodec& codec
         if (m_lineStart) ++m_lineNumber;
         m_continues = reader.LastLineWasCut();
         ObserveLine(line_start, piece);
-        if (!TakeLine(reader, piece)) return false;
+        if (plain) {
+            m_feedContinues = m_continues;
+            if (!TakeLine(piece, m_continues)) return false;
+            continue;
+        }
+        m_scanner.Take(piece, m_continues, reader.LastLineEnd(), m_steps);
+        for (const mail::ScanStep& step : m_steps)
+            if (!TakeStep(step)) return false;
     }
     return true;
 }
@@ -725,6 +736,21 @@ bool DecodeRun::FinishLongBeginLine() {
 }
 
 void DecodeRun::EndRun(bool read_failed, bool stopped) {
+    if (!stopped && !m_scanner.Plain()) {
+        // What the message scanner still held, and the end of the part under way.
+        m_scanner.Finish(m_steps);
+        const char* why = m_result.cancelled ? texts::kDecodingCancelled
+                          : read_failed      ? texts::kTextNotReadToEnd
+                                             : nullptr;
+        for (const mail::ScanStep& step : m_steps) {
+            const bool ok = step.kind == mail::ScanStep::Kind::kPartEnd && why ? EndLeaf(why, false)
+                                                                               : TakeStep(step);
+            if (!ok) {
+                stopped = true;
+                break;
+            }
+        }
+    }
     if (m_refused) {
         m_inside = false;
         m_refused = false;
@@ -765,6 +791,9 @@ const RunResult& DecodeRun::RunDecode() {
     m_join = YencJoin{};
     m_article = false;
     m_articleMayStart = true;
+    m_scanner = mail::MessageScanner();
+    m_feedContinues = false;
+    m_leaf = Leaf::kNone;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);
     const LineCodec& codec = m_options.line_codec ? *m_options.line_codec : ActiveLineCodec();

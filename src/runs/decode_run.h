@@ -11,6 +11,8 @@
 #include "codec/uu_format.h"
 #include "codec/yenc_codec.h"
 #include "codec/yenc_format.h"
+#include "mail/message_scanner.h"
+#include "mail/quoted_printable.h"
 #include "platform/file.h"
 #include "runs/decode_line_observer.h"
 #include "runs/log_sink.h"
@@ -52,6 +54,10 @@ class DecodeRun : private RunBase {
         if (observer) m_output.HoldReplacements();
     }
 
+    // The name of the text, after which the parts of a message that name no file are named
+    // ("message" unless set).
+    void SetInputName(std::string name) { m_inputName = std::move(name); }
+
     // 0: no begin line met; 1: inside a section at the end; 2: the last section's end met.
     int m_status = 0;
     // The last line logged of the result: "Created file :NAME" or the not-uuencoded notice.
@@ -78,8 +84,35 @@ class DecodeRun : private RunBase {
     // What the end of the text (`read_failed`: it could not be read to its end; `stopped`: a
     // file error ended the run) means for the section under way, the held outputs and the log.
     void EndRun(bool read_failed, bool stopped);
-    // One line that the bulk path did not take. False when the run must stop.
-    bool TakeLine(const platform::LineReader& reader, std::string_view piece);
+    // One piece of text that the bulk path did not take (`cut`: its line goes on in the next
+    // piece). False when the run must stop.
+    bool TakeLine(std::string_view piece, bool cut);
+    // A piece of text to search for sections: its place in its line is followed here.
+    bool FeedText(std::string_view piece, bool cut);
+    // What the message scanner found. False when the run must stop.
+    bool TakeStep(const mail::ScanStep& step);
+    // A part of a message begins (`header` null: text of no part of its own).
+    bool StartLeaf(const mail::PartHeader* header, int number);
+    // A piece of the body of a part that becomes a file.
+    bool TakeFilePiece(const mail::ScanStep& step);
+    // A piece of the body of a text part whose transfer encoding is undone first.
+    bool TakeEncodedTextPiece(const mail::ScanStep& step);
+    // Base64 text of a part into `out` (a character that is not base64 is passed over and
+    // noted); returns the bytes written, at most 3 * (text.size() / 4 + 1).
+    std::size_t DecodeLeafBase64(std::string_view text, unsigned char* out);
+    // A quoted-printable line gathered so long that it is decoded before its end.
+    void DecodeLongQpLine(std::string& out);
+    // The decoded text of a text part handed to the search line by line (`last`: the part
+    // ended, so what is left is its last line).
+    bool FeedDecodedText(bool last);
+    // The part under way ended; `why` (null: it ended well) says why its file is incomplete.
+    bool EndLeaf(const char* why, bool at_boundary);
+    // Full base64 lines of a part that becomes a file, many at a time.
+    std::int64_t DecodeLeafBulk(platform::LineReader& reader, std::size_t most);
+    // Whether the lines of the text pass to the search as they stand.
+    bool RawText() const {
+        return m_leaf == Leaf::kNone || (m_leaf == Leaf::kText && !m_leafDecoded);
+    }
     // Decodes a run of standard body lines inside a section, at most `most` of them. Returns
     // the lines done (0: the next line needs the line-by-line path), or -1 on a write failure.
     std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
@@ -110,6 +143,9 @@ class DecodeRun : private RunBase {
     // The output of a join of yEnc parts, finished with what its parts and its whole showed.
     bool FinishYencJoin();
     bool StartSection(const BeginLine& begin);
+    // Whether a failure to open a section's output is that section's own (its name), so that
+    // the text goes on with its next section; any other failure (the folder's) ends the run.
+    static bool IsSectionsOwnFailure(const RunError& error);
     void Refuse(RunError error);
     bool ProcessLine(std::string_view piece);
     bool ProcessBase64Line(std::string_view line);
@@ -184,6 +220,24 @@ class DecodeRun : private RunBase {
     LongBeginLine m_beginLine;
     DecodeLineObserver* m_observer = nullptr;
     std::vector<Finished> m_waiting;  // sections not yet logged, from the first held one on
+
+    // A saved message, mailbox or article: its structure, and the part under way.
+    mail::MessageScanner m_scanner;
+    std::vector<mail::ScanStep> m_steps;
+    std::string m_inputName = "message";
+    bool m_feedContinues = false;  // the next piece searched continues the line of the last one
+    enum class Leaf { kNone, kText, kFile, kSkipped };
+    Leaf m_leaf = Leaf::kNone;
+    mail::TransferEncoding m_leafEncoding = mail::TransferEncoding::kSevenBit;
+    bool m_leafDecoded = false;    // a text part whose transfer encoding is undone first
+    bool m_leafContinues = false;  // the next piece of the part continues the line of the last
+    bool m_leafBadBase64 = false;  // a character that is not base64 was passed over
+    std::string m_leafProblems;    // what its header could not give
+    Base64Decoder m_leafBase64;
+    mail::QuotedPrintableDecoder m_leafQp;
+    std::string m_leafLine;     // a quoted-printable line gathered from its pieces
+    std::string m_leafText;     // decoded text of a text part not yet searched
+    std::string m_leafLineEnd;  // the last line's end, written once another line follows
 };
 
 }  // namespace tavrel

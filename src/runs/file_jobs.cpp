@@ -210,6 +210,9 @@ bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std
                       const RunOptions& options, JoinChecks* checks, std::vector<Shortfall> noted) {
     std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
     DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
+    // The parts of a message that name no file are named after the text (standard input:
+    // the run's own word).
+    if (!(m_options.dash_is_stdin && name == "-")) run.SetInputName(platform::FileNameOf(name));
     // What was noted amiss before the run keeps its outputs from replacing files, as the
     // checks' findings do.
     NotedAmiss amiss(!noted.empty());

@@ -18,6 +18,10 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
     return std::string(texts::kWarning) + why + "; " + name + " holds only part of " + source + ".";
 }
 
+std::string PartHeaderReason(const std::string& problems) {
+    return "its header could not be read whole (" + problems + ")";
+}
+
 std::string DamagedLineReason(std::uint64_t line_number) {
     return "line " + std::to_string(line_number) +
            " is shorter than its count character says, so it is damaged";

@@ -36,6 +36,13 @@ inline constexpr const char* kNotBase64Character =
 inline constexpr const char* kDecodingCancelled = "decoding was cancelled";
 inline constexpr const char* kTextNotReadToEnd = "the text could not be read to its end";
 inline constexpr const char* kTextEndedBeforeEnd = "the text ended before its end line";
+// Why a part of a message that becomes a file is incomplete.
+inline constexpr const char* kPartCutShort =
+    "the message ended before the closing boundary of its part";
+inline constexpr const char* kPartNotBase64 =
+    "its base64 text holds characters that are not base64, which were passed over";
+// Why a section is incomplete when a part of a message that becomes a file comes before its end.
+inline constexpr const char* kPartBeforeEnd = "a part of the message came before its end line";
 // Why a yEnc section is incomplete.
 inline constexpr const char* kTextEndedBeforeYend = "the text ended before its =yend line";
 inline constexpr const char* kArticleEndedBeforeYend =
@@ -125,6 +132,9 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
 // "line N is shorter than its count character says, so it is damaged": why a section whose
 // line lost characters is incomplete.
 std::string DamagedLineReason(std::uint64_t line_number);
+// Why a part of a message is incomplete when its header could not be read whole: `problems`,
+// what could not be read ("an unknown charset ...").
+std::string PartHeaderReason(const std::string& problems);
 
 // Why a yEnc section is incomplete: "WHAT N bytes, but M were decoded", where `what` says
 // which header stated N ("its =yend line states").

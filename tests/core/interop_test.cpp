@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusRow{"uudeview/uuencode-mac-cr.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         CorpusRow{
             "uudeview/foreign/plain-xxencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
+        // An attachment in base64, named by its part's header.
+        CorpusRow{
+            "uudeview/foreign/mime-base64.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},
         // Its xx section is in a text part whose body is not transfer-encoded.
         CorpusRow{
             "uudeview/foreign/mime-xxencode.good.msg", {{"test.txt", "uudeview/test.txt"}}, true},

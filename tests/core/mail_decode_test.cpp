@@ -1,0 +1,159 @@
+// Saved messages, mailboxes and articles: every attachment decoded where it lies, compared with
+// what Python's email package extracts from the same mails; damaged structure decoded as far
+// as it goes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runs/file_jobs.h"
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RunCommand;
+using testing::ShellQuote;
+using testing::TempDir;
+using testing::WriteFile;
+
+using Files = std::map<std::string, std::string>;
+
+struct MailOutcome {
+    bool complete = false;
+    std::vector<std::string> log;
+    Files files;  // what the output folder holds afterwards
+};
+
+MailOutcome DecodeMail(const std::string& path, const std::string& folder) {
+    fs::create_directories(folder);
+    JobOptions options;
+    options.output_folder = folder;
+    const testing::JobsOutcome run = testing::RunJobs(
+        options, [&](FileJobs& jobs) { return jobs.DecodeFiles(std::vector{path}); });
+    MailOutcome outcome{run.complete, run.log, {}};
+    for (const auto& entry : fs::directory_iterator(folder))
+        outcome.files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return outcome;
+}
+
+Files FilesIn(const std::string& folder) {
+    Files files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+// Builds mails with Python's email package and writes, for each, what that package extracts:
+// every part that names a file or is not text, under its name (a nameless one under the name
+// the decode derives: the mail's name, the part's place in the walk from 1, the type's
+// extension), and the uu section inside a text part under its begin line's name.
+constexpr const char* kMailScript = R"PY(
+import os, sys, binascii, random, email, email.policy, mailbox
+from email.message import EmailMessage
+from email import message_from_bytes
+
+out = sys.argv[1]
+rnd = random.Random(22)
+def blob(n): return bytes(rnd.randrange(256) for _ in range(n))
+def uu(name, data):
+    s = 'begin 644 %s\n' % name
+    for i in range(0, len(data), 45): s += binascii.b2a_uu(data[i:i + 45]).decode()
+    return s + '`\nend\n'
+
+mails = {}
+# Nested multiparts, a name in RFC 2231 form, a message inside the message, a nameless file.
+m = EmailMessage()
+m['From'] = 'a@example.com'; m['Subject'] = 'nested'
+m.set_content('Hello,\nthe files.\n')
+m.add_alternative('<p>Hello</p>', subtype='html')
+m.make_mixed()
+m.add_attachment(blob(5000), maintype='application', subtype='pdf',
+                 filename=('utf-8', '', 'Gr\u00fc\u00dfe.pdf'))
+inner = EmailMessage()
+inner['Subject'] = 'inner'
+inner.set_content('inner text\n')
+inner.add_attachment(blob(700), maintype='image', subtype='png', filename='dot.png')
+m.add_attachment(inner)
+nameless = EmailMessage()
+nameless.set_content(blob(300), maintype='application', subtype='pdf')
+m.attach(nameless)
+mails['nested.eml'] = m.as_bytes(policy=email.policy.default)
+# Quoted-printable: an attachment, and uu text inside a body (its '=' escaped), CRLF ends.
+m = EmailMessage()
+m['Subject'] = 'qp'
+m.set_content('see below\n\n' + uu('inside=1.bin', blob(400)) + 'bye \n', cte='quoted-printable')
+m.add_attachment('a line with = signs and trailing blanks   \n' + 'x' * 200 + '\nlast line',
+                 filename='notes.txt', cte='quoted-printable')
+m.add_attachment('plain seven bit\nsecond line\n', filename='seven.txt', cte='7bit')
+mails['qp-crlf.eml'] = m.as_bytes(policy=email.policy.SMTP)
+# A mailbox of two messages, the first with a body line that starts "From ".
+box_path = os.path.join(out, 'box.mbox')
+box = mailbox.mbox(box_path)
+for k in range(2):
+    m = EmailMessage()
+    m['Subject'] = 'message %d' % k
+    m.set_content('From the start\nbody %d\n' % k)
+    m.add_attachment(blob(1000 + k), maintype='application', subtype='octet-stream',
+                     filename='box%d.bin' % k)
+    box.add(m)
+box.close()
+for name, data in mails.items():
+    open(os.path.join(out, name), 'wb').write(data)
+
+def expect(name, messages, number_from):
+    folder = os.path.join(out, 'expect', name); os.makedirs(folder, exist_ok=True)
+    number = number_from
+    for msg in messages:
+        for part in msg.walk():
+            number += 1
+            if part.is_multipart() or part.get_content_type() == 'message/rfc822': continue
+            fn = part.get_filename()
+            payload = part.get_payload(decode=True)
+            if fn is None and part.get_content_maintype() == 'text':
+                lines = payload.decode('latin-1').splitlines()
+                if any(l.startswith('begin 644 ') for l in lines):
+                    at = next(i for i, l in enumerate(lines) if l.startswith('begin 644 '))
+                    data = b''
+                    for l in lines[at + 1:]:
+                        if l == 'end': break
+                        data += binascii.a2b_uu(l)
+                    open(os.path.join(folder, lines[at][10:]), 'wb').write(data)
+                continue
+            if fn is None:
+                ext = {'application/pdf': '.pdf', 'image/png': '.png'}.get(
+                    part.get_content_type(), '.bin')
+                fn = '%s.part%d%s' % (name, number, ext)
+            open(os.path.join(folder, fn), 'wb').write(payload)
+for name, data in mails.items():
+    expect(name, [message_from_bytes(data, policy=email.policy.default)], 0)
+expect('box.mbox', list(mailbox.mbox(box_path)), 0)
+)PY";
+
+TEST(MailDecode, AttachmentsEqualWhatPythonsEmailExtracts) {
+    if (!testing::HaveCommand("python3")) GTEST_SKIP() << "python3 is not installed";
+    TempDir dir;
+    WriteFile(dir / "mails.py", kMailScript);
+    const auto made = RunCommand("python3 " + ShellQuote(dir / "mails.py") + " " +
+                                 ShellQuote(dir.path()) + " 2>&1");
+    ASSERT_EQ(0, made.status) << made.out;
+    for (const char* name : {"nested.eml", "qp-crlf.eml", "box.mbox"}) {
+        const Files want = FilesIn(dir / ("expect/" + std::string(name)));
+        ASSERT_FALSE(want.empty()) << name;
+        const MailOutcome got = DecodeMail(dir / name, dir / ("out/" + std::string(name)));
+        EXPECT_TRUE(got.complete) << name;
+        EXPECT_EQ(want, got.files) << name;
+        // One "Created file :" line per file, in the order met.
+        std::size_t created = 0;
+        for (const std::string& line : got.log)
+            created += line.rfind("Created file :", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(want.size(), created) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
