@@ -21,7 +21,8 @@ if [[ ( $mode != --runs && $mode != --time ) || ! $amount =~ ^[0-9]+$ ]]; then
 fi
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec base64_codec yenc_codec round_trip)
+[ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec base64_codec yenc_codec round_trip
+                                  mail_header)
 
 corpus_dir=$(cd .. && pwd)/shared/corpus
 if [ ! -d "$corpus_dir" ]; then
@@ -41,7 +42,7 @@ for target in "${targets[@]}"; do
     seeds=(fuzz/seeds/"$target")
     [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
     case $target in
-        decode_run | line_reader | base64_codec | yenc_codec) seeds+=("$corpus_dir") ;;
+        decode_run | line_reader | base64_codec | yenc_codec | mail_header) seeds+=("$corpus_dir") ;;
     esac
     if [ "$mode" = --runs ]; then
         work=$build/corpus-short/$target

@@ -1,6 +1,7 @@
 #include "mail/part_header.h"
 
 #include <gmime/gmime.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <charconv>
@@ -45,6 +46,22 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+// A problem is named once, and a few are enough for a warning: a hostile header can hold
+// thousands of words in unknown charsets.
+void AddProblem(std::vector<std::string>& problems, std::string problem) {
+    constexpr std::size_t kMostProblems = 8;
+    if (problems.size() >= kMostProblems) return;
+    if (std::find(problems.begin(), problems.end(), problem) != problems.end()) return;
+    problems.push_back(std::move(problem));
+}
+
+// A charset as a problem names it: a hostile one can be as long as its header line.
+std::string CharsetShown(std::string_view charset) {
+    constexpr std::size_t kLongest = 40;
+    return charset.size() <= kLongest ? std::string(charset)
+                                      : std::string(charset.substr(0, kLongest)) + "...";
+}
+
 // The fields the decode pass reads, each unfolded (the line ends of its folded lines taken
 // out, the blanks that start them kept). The first of a field counts, as for the peers.
 struct MimeFields {
@@ -81,7 +98,7 @@ MimeFields SplitFields(std::string_view block, std::vector<std::string>& problem
             std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
                         [](char c) { return c > ' ' && c < 127; });
         if (!printable_name) {
-            problems.push_back("a header line without a field name");
+            AddProblem(problems, "a header line without a field name");
             break;
         }
         const std::string_view name = line.substr(0, colon);
@@ -125,16 +142,201 @@ int PartCount(const char* value, std::vector<std::string>& problems, const char*
     int number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || number < 0) {
-        problems.push_back(std::string("an unreadable ") + what + " of a split message");
+        AddProblem(problems, std::string("an unreadable ") + what + " of a split message");
         return 0;
     }
     return number;
 }
 
+bool IsCharsetKnown(const char* charset) {
+    iconv_t cd = g_mime_iconv_open("UTF-8", charset);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    g_mime_iconv_close(cd);
+    return true;
+}
+
+bool IsUtf8Charset(std::string_view charset) {
+    return SameName(charset, "utf-8") || SameName(charset, "utf8");
+}
+
+// The parameter `name` of a field's value as it stands in the text: its quotes taken off and
+// what they escape undone, nothing decoded. The first of that name counts.
+std::optional<std::string> RawParameter(std::string_view value, std::string_view name) {
+    std::size_t pos = value.find(';');
+    while (pos != std::string_view::npos && pos < value.size()) {
+        ++pos;  // past the ';'
+        while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
+        const std::size_t equals = value.find_first_of("=;", pos);
+        if (equals == std::string_view::npos) return std::nullopt;
+        if (value[equals] == ';') {
+            pos = equals;
+            continue;
+        }
+        const bool wanted = SameName(Trimmed(value.substr(pos, equals - pos)), name);
+        pos = equals + 1;
+        while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t')) ++pos;
+        std::string text;
+        if (pos < value.size() && value[pos] == '"') {
+            ++pos;
+            while (pos < value.size() && value[pos] != '"') {
+                if (value[pos] == '\\' && pos + 1 < value.size()) ++pos;
+                text.push_back(value[pos]);
+                ++pos;
+            }
+            pos = value.find(';', pos);
+        } else {
+            const std::size_t end = std::min(value.find(';', pos), value.size());
+            text = Trimmed(value.substr(pos, end - pos));
+            pos = end;
+        }
+        if (wanted) return text;
+    }
+    return std::nullopt;
+}
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of an encoded word's text: 'B' base64 (what is not of its alphabet skipped),
+// 'Q' hex escapes and '_' for a blank.
+std::string WordBytes(char method, std::string_view text) {
+    std::string bytes;
+    if (method == 'B' || method == 'b') {
+        unsigned bits = 0;
+        int count = 0;
+        for (const char c : text) {
+            const int value = Base64Value(c);
+            if (value < 0) continue;
+            bits = (bits << 6) | static_cast<unsigned>(value);
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+            }
+        }
+        return bytes;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_') {
+            bytes.push_back(' ');
+        } else if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            bytes.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return bytes;
+}
+
+// A word's bytes in UTF-8: converted from its charset, or kept as they are where the charset
+// is UTF-8 already, unknown, or does not hold them (named in `problems` then).
+std::string WordInUtf8(const std::string& charset, const std::string& bytes,
+                       std::vector<std::string>& problems) {
+    if (IsUtf8Charset(charset) || bytes.empty()) return bytes;
+    iconv_t cd = g_mime_iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        AddProblem(problems, "an unknown charset (" + CharsetShown(charset) + ") in a file name");
+        return bytes;
+    }
+    char* converted = g_mime_iconv_strndup(cd, bytes.data(), bytes.size());
+    g_mime_iconv_close(cd);
+    if (converted == nullptr) {
+        AddProblem(problems,
+                   "a file name that its charset (" + CharsetShown(charset) + ") does not hold");
+        return bytes;
+    }
+    std::string text(converted);
+    g_free(converted);
+    return text;
+}
+
+// Undoes the encoded words ("=?charset?B?...?=", "=?charset?Q?...?=") of a parameter's text;
+// the blanks between two adjacent words go, as the words were split only to fit a line.
+// One pass over the text: a search for an end that fails once fails for every later start.
+std::string DecodeEncodedWords(std::string_view text, std::vector<std::string>& problems) {
+    std::string out;
+    std::size_t pos = 0;
+    std::size_t after_word = std::string_view::npos;  // where the last word ended in `out`
+    while (pos < text.size()) {
+        const std::size_t start = text.find("=?", pos);
+        if (start == std::string_view::npos) break;
+        const std::size_t charset_end = text.find('?', start + 2);
+        if (charset_end == std::string_view::npos) break;
+        const std::size_t end =
+            charset_end + 3 <= text.size() ? text.find("?=", charset_end + 3) : text.npos;
+        if (end == std::string_view::npos) break;
+        const char method = text[charset_end + 1];
+        const bool word = charset_end > start + 2 && charset_end - start <= 80 &&
+                          text[charset_end + 2] == '?' &&
+                          (method == 'B' || method == 'b' || method == 'Q' || method == 'q');
+        if (!word) {
+            out.append(text.substr(pos, start + 2 - pos));
+            pos = start + 2;
+            after_word = std::string_view::npos;
+            continue;
+        }
+        const std::string_view between = text.substr(pos, start - pos);
+        const bool only_blanks = between.find_first_not_of(" \t") == std::string_view::npos;
+        if (!(after_word == out.size() && only_blanks)) out.append(between);
+        std::string charset(text.substr(start + 2, charset_end - start - 2));
+        if (const std::size_t star = charset.find('*'); star != std::string::npos) {
+            charset.resize(star);  // a language after the charset
+        }
+        out += WordInUtf8(charset,
+                          WordBytes(method, text.substr(charset_end + 3, end - charset_end - 3)),
+                          problems);
+        pos = end + 2;
+        after_word = out.size();
+    }
+    out.append(text.substr(std::min(pos, text.size())));
+    return out;
+}
+
+// The file name a parameter gives. Continuations and their charset GMime has joined and
+// converted; encoded words are undone here from the text as it stands, so that the bytes of
+// a word whose charset is unknown (or is UTF-8 but holds other bytes) are kept as they are.
+std::optional<std::string> FileNameOf(GMimeParamList* list, std::string_view field,
+                                      const char* name, std::vector<std::string>& problems) {
+    GMimeParam* param = g_mime_param_list_get_parameter(list, name);
+    if (param == nullptr) return std::nullopt;
+    std::string value;
+    const char* charset = g_mime_param_get_charset(param);
+    switch (g_mime_param_get_encoding_method(param)) {
+        case GMIME_PARAM_ENCODING_METHOD_RFC2047:
+            value = DecodeEncodedWords(RawParameter(field, name).value_or(""), problems);
+            break;
+        default:
+            if (const char* text = g_mime_param_get_value(param)) value = text;
+            break;
+    }
+    // GMime keeps the bytes of a continuation whose charset it could not convert from.
+    if (g_mime_param_get_encoding_method(param) == GMIME_PARAM_ENCODING_METHOD_RFC2231 &&
+        charset != nullptr && !IsUtf8Charset(charset) &&
+        (!IsCharsetKnown(charset) || !g_utf8_validate(value.data(), value.size(), nullptr))) {
+        AddProblem(problems, "an unknown charset (" + CharsetShown(charset) + ") in a file name");
+    }
+    return std::string(Trimmed(value));
+}
+
 void ReadContentType(const std::string& value, PartHeader& header) {
     GMimeContentType* type = g_mime_content_type_parse(MimeOptions(), value.c_str());
     if (type == nullptr) {
-        header.problems.push_back("an unreadable content type");
+        AddProblem(header.problems, "an unreadable content type");
         return;
     }
     const char* media = g_mime_content_type_get_media_type(type);
@@ -144,16 +346,15 @@ void ReadContentType(const std::string& value, PartHeader& header) {
         header.type = Lowered(media);
         header.subtype = Lowered(sub);
     } else {
-        header.problems.push_back("an unreadable content type");
+        AddProblem(header.problems, "an unreadable content type");
     }
     if (header.IsMultipart()) {
         if (const char* boundary = g_mime_content_type_get_parameter(type, "boundary")) {
             header.boundary = boundary;
         }
     }
-    if (const char* name = g_mime_content_type_get_parameter(type, "name")) {
-        header.file_name = name;
-    }
+    header.file_name =
+        FileNameOf(g_mime_content_type_get_parameters(type), value, "name", header.problems);
     if (header.type == "message" && header.subtype == "partial") {
         if (const char* id = g_mime_content_type_get_parameter(type, "id")) header.partial_id = id;
         header.partial_number = PartCount(g_mime_content_type_get_parameter(type, "number"),
@@ -168,14 +369,15 @@ void ReadDisposition(const std::string& value, PartHeader& header) {
     GMimeContentDisposition* disposition =
         g_mime_content_disposition_parse(MimeOptions(), value.c_str());
     if (disposition == nullptr) {
-        header.problems.push_back("an unreadable content disposition");
+        AddProblem(header.problems, "an unreadable content disposition");
         return;
     }
     if (const char* kind = g_mime_content_disposition_get_disposition(disposition)) {
         header.attachment = Lowered(Trimmed(kind)) == "attachment";
     }
-    if (const char* name = g_mime_content_disposition_get_parameter(disposition, "filename")) {
-        header.file_name = name;
+    if (auto name = FileNameOf(g_mime_content_disposition_get_parameters(disposition), value,
+                               "filename", header.problems)) {
+        header.file_name = std::move(name);
     }
     g_object_unref(disposition);
 }

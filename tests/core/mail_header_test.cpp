@@ -61,6 +61,50 @@ TEST(PartHeader, ReadsSplitMessageFields) {
     EXPECT_FALSE(header.IsFile());
 }
 
+TEST(PartHeader, NamesWhatItCannotReadAndKeepsTheRest) {
+    struct Row {
+        std::string block;
+        int number, total;
+        std::size_t problems;
+    };
+    const std::vector<Row> rows = {
+        {"Content-Type: message/partial; id=x; number=two; total=3\n", 0, 3, 1},
+        {"Content-Type: message/partial; id=x; number=-1; total=99999999999\n", 0, 0, 2},
+        {"Content-Type: message/partial; id=x; number= 4 ; total=4\n", 4, 4, 0},
+        {"Content-Type: message/partial; id=x\n", 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        const PartHeader header = ParseHeaderBlock(row.block);
+        EXPECT_EQ(header.type + "/" + header.subtype, "message/partial") << row.block;
+        EXPECT_EQ(header.partial_id, "x") << row.block;
+        EXPECT_EQ(header.partial_number, row.number) << row.block;
+        EXPECT_EQ(header.partial_total, row.total) << row.block;
+        EXPECT_EQ(header.problems.size(), row.problems) << row.block;
+    }
+    // A type without a subtype leaves the default, named as a problem.
+    const PartHeader bare = ParseHeaderBlock("Content-Type: image\n");
+    EXPECT_EQ(bare.type + "/" + bare.subtype, "text/plain");
+    EXPECT_EQ(bare.problems.size(), 1u);
+}
+
+// Hostile sizes: a header line of a mebibyte is read whole, and a name made of thousands of
+// words in unknown charsets names a few problems, not one per word.
+TEST(PartHeader, ReadsAHugeHeaderLine) {
+    const std::string name(1 << 20, 'n');
+    const PartHeader header =
+        ParseHeaderBlock("Content-Type: image/png;\r\n name=\"" + name + "\"\r\n");
+    EXPECT_EQ(header.file_name, name);
+
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += "=?x-mystery-" + std::to_string(i % 50) + "?Q?a?=";
+    const PartHeader wordy =
+        ParseHeaderBlock("Content-Disposition: attachment; filename=\"" + words + "\"\n");
+    EXPECT_EQ(wordy.file_name, std::string(20000, 'a'));
+    EXPECT_GE(wordy.problems.size(), 1u);
+    EXPECT_LE(wordy.problems.size(), 8u);
+    EXPECT_EQ(wordy.problems.front(), "an unknown charset (x-mystery-0) in a file name");
+}
+
 TEST(PartHeader, TellsFilesFromTextAndContainers) {
     EXPECT_TRUE(ParseHeaderBlock("Content-Type: image/png\n").IsFile());
     EXPECT_TRUE(ParseHeaderBlock("Content-Type: text/plain; name=x.txt\n").IsFile());
@@ -72,12 +116,26 @@ TEST(PartHeader, TellsFilesFromTextAndContainers) {
 }
 
 TEST(DerivedName, NamesTheInputThePartAndTheTypesExtension) {
-    EXPECT_EQ(DerivedName("mail.eml", 3, ParseHeaderBlock("Content-Type: application/pdf\n")),
-              "mail.eml.part3.pdf");
-    EXPECT_EQ(DerivedName("box", 12, ParseHeaderBlock("Content-Type: image/PNG\n")),
-              "box.part12.png");
-    EXPECT_EQ(DerivedName("a.msg", 1, ParseHeaderBlock("Content-Type: application/x-odd\n")),
-              "a.msg.part1.bin");
+    struct Row {
+        std::string input, type;
+        int number;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"mail.eml", "application/pdf", 3, "mail.eml.part3.pdf"},
+        {"box", "image/PNG", 12, "box.part12.png"},
+        {"news.nntp", "image/jpeg", 2, "news.nntp.part2.jpg"},
+        {"a.msg", "application/zip", 5, "a.msg.part5.zip"},
+        {"a.msg", "application/x-odd", 1, "a.msg.part1.bin"},
+        {"a.msg", "image/png-not", 1, "a.msg.part1.bin"},
+        {"a.msg", "application/octet-stream", 7, "a.msg.part7.bin"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(DerivedName(row.input, row.number,
+                              ParseHeaderBlock("Content-Type: " + row.type + "\n")),
+                  row.expected)
+            << row.type;
+    }
 }
 
 std::string DecodeQp(const std::vector<std::pair<std::string, std::string>>& lines,
