@@ -258,7 +258,9 @@ bool DecodeRun::EndLeaf(const char* why, bool at_boundary) {
         unsigned char rest[2];
         const std::size_t n = m_leafBase64.Unfinished(rest);
         if (!m_output.Append(reinterpret_cast<const char*>(rest), n)) return false;
-        if (m_leafBase64.Finish() == 1) reasons.emplace_back(texts::kBase64EndedInGroup);
+        // A part's base64 text is padded to whole groups: one left unfinished was cut (its
+        // whole characters still give their bytes, as mail readers give them).
+        if (m_leafBase64.Finish() != 0) reasons.emplace_back(texts::kBase64EndedInGroup);
         if (m_leafBadBase64) reasons.emplace_back(texts::kPartNotBase64);
     } else {
         std::string out;

@@ -155,5 +155,106 @@ TEST(MailDecode, AttachmentsEqualWhatPythonsEmailExtracts) {
     }
 }
 
+std::string Base64Of(const std::string& bytes) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const auto at = [&](std::size_t k) {
+            return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+        };
+        const unsigned v = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+        text += kAlphabet[v >> 18];
+        text += kAlphabet[(v >> 12) & 63];
+        text += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+        if (text.size() % 77 == 76) text += '\n';
+    }
+    return text + "\n";
+}
+
+std::string Attachment(const std::string& boundary, const std::string& name,
+                       const std::string& body, const std::string& encoding = "base64") {
+    return "--" + boundary + "\nContent-Type: application/octet-stream; name=\"" + name +
+           "\"\nContent-Transfer-Encoding: " + encoding + "\n\n" + body;
+}
+
+std::string Multipart(const std::string& boundary) {
+    return "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n";
+}
+
+bool HasWarning(const std::vector<std::string>& log, const std::string& part) {
+    for (const std::string& line : log)
+        if (line.rfind("Warning : ", 0) == 0 && line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+struct DamageRow {
+    const char* what;
+    std::string mail;
+    Files files;                        // beside the mail itself
+    std::vector<std::string> warnings;  // a warning holds each
+};
+
+TEST(MailDecode, DamagedStructureGivesWhatIsThereAndSaysWhatIsCut) {
+    const std::string data = testing::SampleBytes(3000);
+    std::string deep;  // 300 multiparts, one inside the other, the file in the innermost
+    for (int level = 0; level < 300; ++level) {
+        deep += (level == 0 ? std::string("MIME-Version: 1.0\n")
+                            : "--l" + std::to_string(level - 1) + "\n") +
+                "Content-Type: multipart/mixed; boundary=l" + std::to_string(level) + "\n\n";
+    }
+    deep += Attachment("l299", "deep.bin", Base64Of(data));
+    for (int level = 299; level >= 0; --level) deep += "--l" + std::to_string(level) + "--\n";
+    std::string tiny = Multipart("t");  // 20,000 text parts, then a file
+    for (int part = 0; part < 20000; ++part) tiny += "--t\n\nx\n";
+    tiny += Attachment("t", "after.bin", Base64Of(data)) + "--t--\n";
+    const std::vector<DamageRow> rows = {
+        {"cut base64, no closing boundary",
+         Multipart("b") + Attachment("b", "whole.bin", Base64Of("ABCDEF")) +
+             Attachment("b", "cut.bin", "QUJDRE\n") + Attachment("b", "end.bin", "QUJD\nQUJD\n"),
+         {{"whole.bin", "ABCDEF"}, {"cut.bin", "ABCD"}, {"end.bin", "ABCABC"}},
+         {"the base64 text ended inside a group; cut.bin is incomplete",
+          "the message ended before the closing boundary of its part; end.bin is incomplete"}},
+        {"a name in an unknown charset",
+         Multipart("b") +
+             "--b\nContent-Type: application/octet-stream; name*=x-nothing''caf%E9.bin\n"
+             "Content-Transfer-Encoding: base64\n\nQUJD\n--b--\n",
+         {{"caf\xE9.bin", "ABC"}},
+         {"x-nothing"}},
+        {"a header line of a megabyte: that part is text, the next one a file",
+         Multipart("b") + "--b\nContent-Type: application/octet-stream; name=lost.bin\nX-Long: " +
+             std::string(1 << 20, 'a') + "\nContent-Transfer-Encoding: base64\n\nQUJD\n" +
+             Attachment("b", "next.bin", "QUJD\n") + "--b--\n",
+         {{"next.bin", "ABC"}},
+         {}},
+        {"300 levels of nesting", deep, {{"deep.bin", data}}, {}},
+        {"20,000 tiny parts", tiny, {{"after.bin", data}}, {}},
+    };
+    for (const DamageRow& row : rows) {
+        TempDir dir;
+        WriteFile(dir / "mail.eml", row.mail);
+        MailOutcome got = DecodeMail(dir / "mail.eml", dir.path());
+        got.files.erase("mail.eml");
+        EXPECT_EQ(row.files, got.files) << row.what;
+        EXPECT_EQ(row.warnings.empty(), got.complete) << row.what;
+        for (const std::string& warning : row.warnings)
+            EXPECT_TRUE(HasWarning(got.log, warning)) << row.what << ": " << warning;
+    }
+}
+
+TEST(MailDecode, CutOutputIsKeptBesideAnExistingFile) {
+    TempDir dir;
+    WriteFile(dir / "mail.eml",
+              Multipart("b") + Attachment("b", "report.pdf", "QUJDRE\n") + "--b--\n");
+    WriteFile(dir / "report.pdf", "the user's own");
+    const MailOutcome got = DecodeMail(dir / "mail.eml", dir.path());
+    EXPECT_FALSE(got.complete);
+    EXPECT_EQ("the user's own", got.files.at("report.pdf"));
+    std::size_t beside = 0;
+    for (const auto& [name, bytes] : got.files) beside += bytes == "ABCD" ? 1 : 0;
+    EXPECT_EQ(1u, beside);
+}
+
 }  // namespace
 }  // namespace tavrel
