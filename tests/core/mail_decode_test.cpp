@@ -256,5 +256,43 @@ TEST(MailDecode, CutOutputIsKeptBesideAnExistingFile) {
     EXPECT_EQ(1u, beside);
 }
 
+TEST(MailDecode, MailboxesAndArticlesGiveEachMessagesFiles) {
+    struct Row {
+        const char* what;
+        std::string text;
+        Files files;
+    };
+    // The line end before a boundary line is the boundary's.
+    const std::string seven = "From the first line\n>From the second\n.a dot";
+    const std::vector<Row> rows = {
+        // A separator line ends a message (and its open multipart); quoted "From " lines of a
+        // body lose one '>'.
+        {"mailbox",
+         "From a@example.com Thu Dec 17 22:00:00 2026\n" + Multipart("b") +
+             Attachment("b", "one.txt", ">From the first line\n>>From the second\n.a dot\n",
+                        "7bit") +
+             "--b--\n\nFrom b@example.com Thu Dec 17 22:01:00 2026\n" + Multipart("c") +
+             Attachment("c", "two.bin", "QUJD\n") + "--c--\n",
+         {{"one.txt", seven}, {"two.bin", "ABC"}}},
+        // An article's lines that begin with a dot have a second one in front, and a lone dot
+        // ends it; the next article follows.
+        {"articles",
+         "222 0 <a@example>\n" + Multipart("b") +
+             Attachment("b", "one.txt", "From the first line\n>From the second\n..a dot\n",
+                        "7bit") +
+             "--b--\n.\n220 0 <b@example>\n" + Multipart("c") +
+             Attachment("c", "two.bin", "QUJD\n") + "--c--\n.\n",
+         {{"one.txt", seven}, {"two.bin", "ABC"}}},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        WriteFile(dir / "saved", row.text);
+        MailOutcome got = DecodeMail(dir / "saved", dir.path());
+        got.files.erase("saved");
+        EXPECT_TRUE(got.complete) << row.what;
+        EXPECT_EQ(row.files, got.files) << row.what;
+    }
+}
+
 }  // namespace
 }  // namespace tavrel
