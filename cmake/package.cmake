@@ -1,7 +1,8 @@
 # The two Debian packages, built with `cpack -G DEB` from a build (tools/package.sh),
 # one for each install component of cmake/install.cmake, as distributions split such tools:
 #   tavrel-cli_VERSION-1_ARCH.deb   the command line, its man page and completion; it needs
-#                                   the C and C++ libraries, libdeflate and zlib only
+#                                   the C and C++ libraries, libdeflate, zlib, GMime
+#                                   and glib only
 #   tavrel_VERSION-1_ARCH.deb       the window, its desktop entry, icons, AppStream data and
 #                                   man page; it needs Qt, and the tavrel-cli of its version
 # Each is laid out as Debian wants it by cmake/debian_layout.cmake (man pages and changelog

@@ -71,10 +71,10 @@ depends_names() {
     dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *\([^ ]*\).*/\1/' | sort
 }
 
-# The command line's package needs the C and C++ run-time libraries, and the two that sum
-# yEnc texts (libdeflate's CRC-32, zlib's joining of parts' sums), and nothing else (no Qt,
-# no X): libgcc-s1 because the program calls its unwinder. Another architecture's packages
-# may depend on it.
+# The command line's package needs the C and C++ run-time libraries, the two that sum yEnc
+# texts (libdeflate's CRC-32, zlib's joining of parts' sums), and GMime with glib, which read
+# the header blocks of mail and news files, and nothing else (no Qt, no X): libgcc-s1 because
+# the program calls its unwinder. Another architecture's packages may depend on it.
 cli_control() {
     expect "tavrel-cli_${version}-1_${arch}.deb" basename "$cli_deb" || return 1
     expect "tavrel-cli" dpkg-deb -f "$cli_deb" Package || return 1
@@ -83,11 +83,12 @@ cli_control() {
     expect "foreign" dpkg-deb -f "$cli_deb" Multi-Arch || return 1
     expect "tavrel" dpkg-deb -f "$cli_deb" Source || return 1
     expect "" dpkg-deb -f "$cli_deb" Recommends || return 1
-    expect "$(printf '%s\n' libc6 libdeflate0 libgcc-s1 libstdc++6 zlib1g)" depends_names "$cli_deb" || return 1
+    expect "$(printf '%s\n' libc6 libdeflate0 libgcc-s1 libglib2.0-0 libgmime-3.0-0 libstdc++6 zlib1g)" \
+        depends_names "$cli_deb" || return 1
     # with the versions their symbols need, from dpkg-shlibdeps
     grep -Eq '(^|, )libc6 \(>= [0-9.]+\)' <<<"$(dpkg-deb -f "$cli_deb" Depends)"
 }
-check "tavrel-cli: version, Multi-Arch foreign, depends on libc, libgcc, libstdc++, libdeflate and zlib only" cli_control
+check "tavrel-cli: version, Multi-Arch foreign, depends on libc, libgcc, libstdc++, libdeflate, zlib, GMime and glib only" cli_control
 
 gui_control() {
     expect "tavrel_${version}-1_${arch}.deb" basename "$gui_deb" || return 1
@@ -99,12 +100,12 @@ gui_control() {
     grep -Fq ", tavrel-cli (= ${version}-1), " <<<", $depends, " ||
         { echo "no tavrel-cli of this version in: $depends"; return 1; }
     local lib
-    for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libgmime-3.0-0; do
         grep -Fq ", $lib (>= " <<<", $depends" || { echo "no $lib in: $depends"; return 1; }
     done
     expect "qt6-wayland" dpkg-deb -f "$gui_deb" Recommends
 }
-check "tavrel: version, depends on Qt and on tavrel-cli of the same version" gui_control
+check "tavrel: version, depends on Qt, GMime and on tavrel-cli of the same version" gui_control
 
 stripped() {
     local program
