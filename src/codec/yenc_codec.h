@@ -17,7 +17,9 @@
 // leaves every line it can't take whole to YencDecoder, so the two can take turns at any line.
 //
 // The scalar path is the reference; the fast paths sit behind the same table, give the same
-// results on every input, and are chosen with the classic line codec's (TAVREL_CODEC).
+// results on every input, and are chosen with the classic line codec's (TAVREL_CODEC), but for
+// one more of this codec's own: "avx512", for processors with AVX-512 VBMI2, whose compress
+// and expand instructions drop and place the escapes in one step.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +50,8 @@ struct YencLinesDone {
 };
 
 struct YencCodec {
-    // The same names as the classic line codec's paths: "scalar", "ssse3", "avx2".
+    // The same names as the classic line codec's paths: "scalar", "ssse3", "avx2"; and
+    // "avx512", this codec's alone.
     const char* name;
 
     // Encodes src[0, n) as body lines of kYencLineChars characters with the careful escapes,
@@ -64,7 +67,8 @@ struct YencCodec {
     // or "\r\n" end lies inside src, it begins with neither "=y" nor '.', it ends with no '='
     // and it holds no carriage return but the one before its line feed. Stops before the first
     // line that is not taken, or after max_lines lines; that line is YencDecoder's. Reads
-    // nothing outside src[0, len); writes exactly dst[0, written), which is at most len bytes.
+    // nothing outside src[0, len). dst needs room for len bytes, which a path may use as
+    // scratch: the bytes are dst[0, written), and what lies past them is left undefined.
     YencLinesDone (*decode_lines)(const char* src, std::size_t len, std::size_t max_lines,
                                   unsigned char* dst);
 
@@ -72,10 +76,13 @@ struct YencCodec {
     bool (*supported)();
 };
 
-// The path of the classic line codec's name (ActiveLineCodec): chosen once, thread safe.
+// The path TAVREL_CODEC names if this codec has it, else the classic line codec's choice
+// (ActiveLineCodec); when the variable is unset, the fastest this machine runs. Chosen once,
+// thread safe.
 const YencCodec& ActiveYencCodec();
 
-// Every path this build knows, the reference first, in the classic line codec's order.
+// Every path this build knows, the reference first, in the classic line codec's order, then
+// "avx512".
 std::span<const YencCodec* const> AllYencCodecs();
 
 // The reference path.

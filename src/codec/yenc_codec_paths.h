@@ -9,6 +9,7 @@ extern const YencCodec kScalarYencCodec;
 #if defined(TAVREL_X86_PATHS)
 extern const YencCodec kSsse3YencCodec;
 extern const YencCodec kAvx2YencCodec;
+extern const YencCodec kAvx512YencCodec;
 #endif
 
 // The length of the line at the start of src[0, len) that a bulk decode may take, line end

@@ -1,5 +1,5 @@
 // Internal to the yEnc fast paths: the tables of 8-byte steps and the loops over lines that the
-// SSSE3 and the AVX2 path share. A path supplies a kernel of one vector width (16 or 32
+// SSSE3, AVX2 and AVX-512 paths share. A path supplies a kernel of one vector width (16 or 32
 // bytes) with these steps:
 //
 //   kWidth                             bytes in a vector
@@ -9,15 +9,19 @@
 //                                      at most (the characters, then scratch).
 //   Ends(s) -> mask                    bits where s[0, kWidth) holds CR or LF
 //   Equals(s) -> mask                  bits where it holds '='
+//   Marks(s) -> YencMarks              bits where it holds '=', CR and LF, from one load
+//                                      (a kernel that streams, YencDecodeStreamWith, only)
 //   DecodeEscaped(s, removed, escaped, out) -> end
 //                                      the bytes of s[0, kWidth) but those in `removed`, each
 //                                      less 42 and, in `escaped`, less 64 more, at out on; for
 //                                      each 8-character quarter writes 8 bytes where its bytes
 //                                      start, so up to 4 bytes past the end given back when a
-//                                      quarter holds an escape (never more than kWidth in all)
+//                                      quarter holds an escape (never more than kWidth in all);
+//                                      a kernel that streams may write all of out[0, kWidth)
 //
-// Included only by yenc_codec_ssse3.cpp and yenc_codec_avx2.cpp; everything here has internal
-// linkage, so each of those files gets its own copy built for its own instruction set.
+// Included only by the files of the fast paths (yenc_codec_ssse3.cpp, _avx2.cpp, _avx512.cpp);
+// everything here has internal linkage, so each of them gets its own copy built for its own
+// instruction set.
 #pragma once
 
 #include <array>
@@ -74,8 +78,13 @@ alignas(64) inline constexpr YencTables kYencTables = MakeYencTables();
     return kYencTables.bits[m & 0xFF];
 }
 
+// The bits set in a mask: by the instruction where the file is built for a set that has it.
 [[gnu::always_inline]] inline std::size_t Bits32(std::uint32_t m) {
+#if defined(__POPCNT__)
+    return static_cast<std::size_t>(__builtin_popcount(m));
+#else
     return Bits8(m) + Bits8(m >> 8) + Bits8(m >> 16) + Bits8(m >> 24);
+#endif
 }
 
 // The characters of 8 bytes (their written values at 0..7 of `values`, or 8..15 with `at` 8,
@@ -226,6 +235,13 @@ template <typename Kernel>
     return Kernel::DecodeEscaped(s, escapes | ~valid, escaped, out);
 }
 
+// Where a vector holds '=', CR and LF: a bit for each character.
+struct YencMarks {
+    std::uint32_t equals = 0;
+    std::uint32_t returns = 0;
+    std::uint32_t feeds = 0;
+};
+
 // The length of the line at s[0, rest) up to its first CR or LF, and the length with its end,
 // or 0 when the line has no end in view or a CR that no LF follows.
 struct YencLineSpan {
@@ -274,12 +290,12 @@ template <typename Kernel>
     }
 }
 
-// Whole lines as the reference takes them. A line is checked whole before any of it is
-// written (its end, a carriage return inside, an escape at its end), so a line left to the
-// caller leaves dst alone. Its vectors but the last 8..kWidth+7 characters are written
-// straight to dst (the bytes a quarter writes past its end are covered by the characters
-// after it); the rest goes through a buffer and is copied, so nothing past the line's bytes is
-// written.
+// Whole lines one at a time, as the reference takes them (and, for a path that streams, the
+// lines at the edges of the text that YencDecodeStreamWith leaves). A line is checked whole before
+// any of it is written (its end, a carriage return inside, an escape at its end). Its vectors but
+// the last 8..kWidth+7 characters are written straight to dst (the bytes a quarter writes past its
+// end are covered by the characters after it); the rest goes through a buffer and is copied, so
+// nothing past the line's bytes is written.
 template <typename Kernel>
 YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t max_lines,
                                   unsigned char* dst) {
@@ -326,6 +342,77 @@ YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t 
         done.consumed += line.whole;
         ++done.lines;
     }
+    return done;
+}
+
+// True when a line that begins at s[0, rest) is one the bulk path must leave: a dot (the
+// caller undoes doubled dots) or a keyword line. A line begun at the end of the text is left
+// anyway, for want of its end.
+[[gnu::always_inline]] inline bool YencLineLeft(const char* s, std::size_t rest) {
+    return rest > 0 && (s[0] == '.' || (rest >= 2 && s[0] == '=' && s[1] == 'y'));
+}
+
+// Whole lines in one pass over the text, a vector at a time, line ends and all: the escapes,
+// carriage returns and line feeds are dropped by the same shuffles. A vector is decoded when
+// everything in it is plain: no "==" (only damaged texts have one), no escape of a line end,
+// no carriage return without its line feed, no line after it that begins with a dot or "=y",
+// and not more lines than are asked for. The lines are counted as their line feeds pass; the
+// lines before the vector's last line feed are done, and the rest of the vector belongs to a
+// line not yet seen whole. At the first vector that is not plain, or near the end of the text,
+// the line begun is decoded again by YencDecodeLinesWith, which takes the rest.
+//
+// Bytes are written by 8-byte quarters, each at most at the offset of its characters, so
+// nothing past dst + len is written; what lies past the bytes reported is scratch.
+template <typename Kernel>
+YencLinesDone YencDecodeStreamWith(const char* src, std::size_t len, std::size_t max_lines,
+                                   unsigned char* dst) {
+    constexpr std::size_t kWidth = Kernel::kWidth;
+    constexpr std::uint32_t kTop = std::uint32_t{1} << (kWidth - 1);
+    YencLinesDone done;
+    if (len == 0 || YencLineLeft(src, len)) return done;
+    unsigned char* out = dst;
+    std::size_t pos = 0;
+    bool carry = false;    // an '=' ended the vector before: it escapes the first character
+    bool open_cr = false;  // a carriage return ended it: a line feed must come first
+    while (pos + kWidth <= len && done.lines < max_lines) {
+        const char* s = src + pos;
+        const YencMarks marks = Kernel::Marks(s);
+        const std::uint32_t escapes = marks.equals & ~static_cast<std::uint32_t>(carry);
+        const std::uint32_t escaped = (escapes << 1) | static_cast<std::uint32_t>(carry);
+        const std::uint32_t ends = marks.returns | marks.feeds;
+        const bool plain = (marks.equals & (marks.equals >> 1)) == 0 && (escaped & ends) == 0 &&
+                           (marks.returns & ~(marks.feeds >> 1) & (kTop - 1)) == 0 &&
+                           !(open_cr && (marks.feeds & 1) == 0);
+        if (!plain) break;
+        const std::size_t lines = Bits32(marks.feeds);
+        if (lines > max_lines - done.lines) break;
+        bool left = false;
+        for (std::uint32_t m = marks.feeds; m != 0; m &= m - 1) {
+            const std::size_t next = pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1;
+            left = left || YencLineLeft(src + next, len - next);
+        }
+        if (left) break;
+        const std::uint32_t removed = escapes | ends;
+        unsigned char* end = Kernel::DecodeEscaped(s, removed, escaped, out);
+        carry = (escapes & kTop) != 0;
+        open_cr = (marks.returns & kTop) != 0;
+        if (marks.feeds != 0) {
+            // The bytes after the last line feed are the next line's.
+            const int last = 31 - __builtin_clz(marks.feeds);
+            const std::uint32_t after =
+                last == 31 ? 0 : ~removed & (Kernel::kAll & ~((std::uint32_t{2} << last) - 1));
+            done.lines += lines;
+            done.consumed = pos + static_cast<std::size_t>(last) + 1;
+            done.written = static_cast<std::size_t>(end - dst) - Bits32(after);
+        }
+        out = end;
+        pos += kWidth;
+    }
+    const YencLinesDone rest = YencDecodeLinesWith<Kernel>(
+        src + done.consumed, len - done.consumed, max_lines - done.lines, dst + done.written);
+    done.lines += rest.lines;
+    done.consumed += rest.consumed;
+    done.written += rest.written;
     return done;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "codec/line_codec.h"
+#include "codec/yenc_codec.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -594,6 +595,16 @@ TEST(Cli, SaysOnceWhenTheForcedCodecPathCannotBeUsed) {
                       0u)
                 << said;
         }
+    }
+    // A path of the yEnc codec alone is said to be so, with what the other forms use.
+    for (const YencCodec* codec : AllYencCodecs()) {
+        const std::string name = codec->name;
+        const auto shared = std::any_of(AllLineCodecs().begin(), AllLineCodecs().end(),
+                                        [&](const LineCodec* line) { return name == line->name; });
+        if (shared || !codec->supported()) continue;
+        EXPECT_EQ(run(name).out, "tavrel: TAVREL_CODEC=" + name +
+                                     ": a path of the yEnc codec alone; the other forms use " +
+                                     best + "\n");
     }
 }
 

@@ -128,9 +128,10 @@ TEST(YencCodecTest, BulkLeavesToTheStepWhatItCannotTakeWhole) {
     }
 }
 
-// Every fast path against the reference on one text: the same lines, characters and bytes,
-// and nothing written to dst past the bytes reported (it is filled beforehand). The text is
-// copied to the end of a buffer of its own size, so a read past it shows in the sanitized build.
+// Every fast path against the reference on one text: the same lines, characters and bytes.
+// The text is copied to the end of a buffer of its own size, and dst has exactly the room the
+// contract asks for (as many bytes as the text has characters), so a read or write past
+// either shows in the sanitized build.
 void ExpectBulkAsReference(std::string_view text, std::size_t max_lines) {
     const auto src = std::make_unique<char[]>(text.size() + 1);
     char* at = src.get() + 1;
@@ -147,8 +148,6 @@ void ExpectBulkAsReference(std::string_view text, std::size_t max_lines) {
         ASSERT_EQ(done.lines, expected.lines) << codec->name << " on " << text;
         ASSERT_EQ(done.consumed, expected.consumed) << codec->name << " on " << text;
         ASSERT_EQ(done.written, expected.written) << codec->name << " on " << text;
-        for (std::size_t i = done.written; i < got.size(); ++i)
-            ASSERT_EQ(got[i], 0xA5) << codec->name << " wrote past its bytes at " << i;
         got.resize(done.written);
         ASSERT_EQ(got, want) << codec->name << " on " << text;
     }
@@ -223,6 +222,16 @@ TEST(YencCodecTest, FastPathsDecodeAsTheReferenceWhereverEscapesAndLineEndsFall)
             }
         }
     }
+    // A dot or keyword line after body lines of every length, so that its start falls at
+    // every place of a vector, and a lone carriage return at the end of a vector.
+    for (std::size_t length = 0; length < 70; ++length) {
+        for (const std::string_view left : {".k", "..", "=ybegin", "=y", "\rk"}) {
+            std::string text;
+            for (int i = 0; i < 3; ++i) text += std::string(length, 'k') + "\r\n";
+            text += std::string(left) + "\r\n" + std::string(40, 'k') + "\n";
+            ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, SIZE_MAX));
+        }
+    }
     // Whole texts: dot and keyword lines among body lines, random damage.
     std::mt19937 gen(11);
     const char pick[] = {'=', '=', '\r', '\n', '.', 'y', 'a', '\0'};
@@ -233,6 +242,7 @@ TEST(YencCodecTest, FastPathsDecodeAsTheReferenceWhereverEscapesAndLineEndsFall)
         for (std::size_t k = gen() % 4; k > 0 && !text.empty(); --k)
             text[gen() % text.size()] = pick[gen() % 8];
         ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, SIZE_MAX));
+        ASSERT_NO_FATAL_FAILURE(ExpectBulkAsReference(text, 1 + gen() % 16));
     }
 }
 
