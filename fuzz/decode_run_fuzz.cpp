@@ -10,9 +10,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "fuzz_target.h"
+#include "mail/message_scanner.h"
 #include "reference_decode.h"
 #include "runs/decode_run.h"
 #include "runs/join_checks.h"
@@ -82,6 +84,24 @@ bool HasYencLine(std::string_view text) {
         at = end + 1;
     }
     return false;
+}
+
+// Whether the decode follows `text` as a message, a mailbox or an article (the reference
+// decode knows texts that are not).
+bool TakenForMessage(std::string_view text) {
+    mail::MessageScanner scanner;
+    std::vector<mail::ScanStep> steps;
+    std::size_t pos = 0;
+    while (pos < text.size() && !scanner.Plain()) {
+        const ReferencePiece piece = ReferenceNextPiece(text, pos);
+        const std::size_t after = pos + piece.text.size();
+        scanner.Take(piece.text, piece.cut,
+                     piece.cut ? std::string_view() : text.substr(after, piece.next - after),
+                     steps);
+        pos = piece.next;
+    }
+    scanner.Finish(steps);
+    return scanner.IsMail();
 }
 
 // What a run over a text with yEnc lines must have done, whatever its sections: ended with
@@ -240,8 +260,9 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     if (join) run.SetLineObserver(&checks);
     FUZZ_CHECK(&run.RunDecode() == &run.Result());
 
-    if (HasYencLine(text)) {
-        // yEnc sections are judged against their own reference in the tests of the run.
+    if (HasYencLine(text) || TakenForMessage(text.substr(0, fail_at))) {
+        // yEnc sections are judged against their own reference in the tests of the run, and
+        // so are the parts of messages.
         CheckYenc(run, log.lines, size, out);
         FUZZ_CHECK(ListFolder(scratch.Root()).size() == (join ? 2u : 1u));
         return 0;

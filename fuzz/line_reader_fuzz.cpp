@@ -49,6 +49,9 @@ TAVREL_FUZZ_TARGET(line_reader)(const std::uint8_t* data, std::size_t size) {
         const ReferencePiece piece = ReferenceNextPiece(delivered, pos);
         FUZZ_CHECK(line == piece.text);
         FUZZ_CHECK(reader.LastLineWasCut() == piece.cut);
+        const std::size_t after = pos + piece.text.size();
+        FUZZ_CHECK(reader.LastLineEnd() ==
+                   (piece.cut ? std::string_view() : delivered.substr(after, piece.next - after)));
         pos = piece.next;
     }
     FUZZ_CHECK(reader.Error().has_value() == read_fails);

@@ -22,7 +22,7 @@ fi
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec base64_codec yenc_codec round_trip
-                                  mail_header)
+                                  mail_header message_scanner)
 
 corpus_dir=$(cd .. && pwd)/shared/corpus
 if [ ! -d "$corpus_dir" ]; then
@@ -42,7 +42,7 @@ for target in "${targets[@]}"; do
     seeds=(fuzz/seeds/"$target")
     [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
     case $target in
-        decode_run | line_reader | base64_codec | yenc_codec | mail_header) seeds+=("$corpus_dir") ;;
+        decode_run | line_reader | base64_codec | yenc_codec | mail_header | message_scanner) seeds+=("$corpus_dir") ;;
     esac
     if [ "$mode" = --runs ]; then
         work=$build/corpus-short/$target
