@@ -322,6 +322,8 @@ std::optional<std::string> FileNameOf(GMimeParamList* list, std::string_view fie
             break;
         default:
             if (const char* text = g_mime_param_get_value(param)) value = text;
+            // A quote that is never closed: GMime keeps it as the name's first character.
+            if (!value.empty() && value.front() == '"') value.erase(0, 1);
             break;
     }
     // GMime keeps the bytes of a continuation whose charset it could not convert from.

@@ -125,6 +125,20 @@ const std::vector<std::string> kAgreedBlocks = {
     "Content-Type: application/zip\nno field here\nContent-Disposition: attachment; "
     "filename=after.zip\n",
     "From someone Thu Dec 17 10:00:00 2026\nContent-Type: image/gif\n",
+    "Content-Type: text/plain/extra\n",
+    "Content-Type: application/x-foo; name=\"a\\\\b\"\n",
+    "Content-Type: application/x-foo; NAME=upper.bin\n",
+    "Content-Type: application/x-foo; name = spaced.bin\n",
+    "Content-Type: application/x-foo;; name=x.bin;\n",
+    "Content-Type: application/x-foo; name=\"unclosed.bin\n",
+    "Content-Disposition: attachment; filename*=''plain.bin\n",
+    "Content-Disposition: attachment; filename*=utf-8'en'%41%42\n",
+    "Content-Disposition: attachment; filename=\"dir/sub/x.bin\"\n",
+    "Content-Type: multipart/mixed\n",
+    "content-type: IMAGE/Png\n",
+    "Content-Type : image/png\n",
+    "Content-Type:image/png\n",
+    "Content-Type: application/x-foo; name=\"=?utf-8?Q?a?=\"; filename=b\n",
 };
 
 TEST(MailPeer, ReadsHeaderBlocksAsPythonsEmailDoes) {
@@ -146,8 +160,10 @@ TEST(MailPeer, ReadsHeaderBlocksAsPythonsEmailDoes) {
 }
 
 // Where Python's email gives something that would lose a name, Tavrel keeps what the text
-// holds: bytes it can't convert stay bytes (Python puts U+FFFD in their place), and an encoded
-// word outside quotes is undone (Python finds no name at all).
+// holds: bytes it can't convert stay bytes (Python puts U+FFFD in their place), an encoded
+// word outside quotes is undone (Python finds no name at all), an unquoted name with blanks
+// is kept whole (Python keeps its first word) and the pieces of a continued name are joined
+// when one is missing (Python stops at the gap).
 TEST(MailPeer, KeepsNamesPythonLoses) {
     struct Row {
         std::string block;
@@ -155,6 +171,8 @@ TEST(MailPeer, KeepsNamesPythonLoses) {
         bool problem;
     };
     const std::vector<Row> rows = {
+        {"Content-Type: application/x-foo; name=a b c\n", "a b c", false},
+        {"Content-Disposition: attachment; filename*0=a; filename*2=c\n", "ac", false},
         {"Content-Disposition: attachment; filename=\"Gr\xfc\xdf"
          "e.pdf\"\n",
          "Gr\xfc\xdf"
@@ -189,6 +207,17 @@ TEST(MailPeer, KeepsNamesPythonLoses) {
         EXPECT_EQ(header.file_name, row.file_name) << row.block;
         EXPECT_EQ(!header.problems.empty(), row.problem) << row.block;
     }
+}
+
+// Blanks around the '/' of a type, or a side of it missing: Python keeps the text as it
+// stands ("image/ png", "/plain"), which names no type; Tavrel reads the type, or keeps the
+// default and names the problem.
+TEST(MailPeer, ReadsTypesPythonKeepsAsText) {
+    EXPECT_EQ(ParseHeaderBlock("Content-Type: image/ png\n").subtype, "png");
+    EXPECT_EQ(ParseHeaderBlock("Content-Type: image /png\n").type, "image");
+    const PartHeader half = ParseHeaderBlock("Content-Type: /plain\n");
+    EXPECT_EQ(half.type + "/" + half.subtype, "text/plain");
+    EXPECT_EQ(half.problems.size(), 1u);
 }
 
 // Quoted-printable bodies, fed line by line as the scanner hands them over: each line without
