@@ -478,44 +478,41 @@ bool DecodeRun::ProcessYencKeyword(std::string_view line) {
     return true;
 }
 
+namespace {
+// The =yend line's size against the bytes the section gave.
+void CheckYendSize(const YencEnd& end, std::uint64_t written, std::vector<std::string>& why) {
+    if (!end.size) {
+        why.push_back(end.size_text.empty() ? std::string(texts::kYendWithoutSize)
+                                            : YencEndSizeUnreadableReason(end.size_text));
+    } else if (*end.size != written) {
+        why.push_back(YencSizeReason("its =yend line states", *end.size, written));
+    }
+}
+
+// A CRC-32 that a keyword line states (`field` names it) against the one of the bytes.
+void CheckStatedCrc(const YencCrc& crc, const char* field, std::uint32_t actual,
+                    std::vector<std::string>& why) {
+    if (!crc.present) return;
+    if (!crc.value) {
+        why.push_back(YencCrcUnreadableReason(field, crc.text));
+    } else if (*crc.value != actual) {
+        why.push_back(YencCrcReason(field, *crc.value, actual));
+    }
+}
+
+// The reasons an output is incomplete, as one warning; none when there are none.
+std::optional<std::string> JoinReasons(const std::vector<std::string>& why) {
+    if (why.empty()) return std::nullopt;
+    std::string joined = why.front();
+    for (std::size_t i = 1; i < why.size(); ++i) joined += "; " + why[i];
+    return joined;
+}
+}  // namespace
+
 bool DecodeRun::FinishYencSection(const YencEnd& end) {
+    if (m_join.open) return FinishYencPart(end);
     const YencSection& section = m_yencSection;
     const YencBegin& begin = section.begin;
-    if (m_join.open) {
-        // A part of the join: its own checks, then the output waits for the next part.
-        std::vector<std::string> why;
-        const std::uint64_t first = section.part ? section.part->begin : 1;
-        if (first != m_join.next) {
-            why.push_back(YencRangeReason(section.part ? section.part->begin : 0,
-                                          section.part ? section.part->end : 0, m_join.next));
-        }
-        if (!end.size) {
-            why.push_back(end.size_text.empty() ? std::string(texts::kYendWithoutSize)
-                                                : YencEndSizeUnreadableReason(end.size_text));
-        } else if (*end.size != section.written) {
-            why.push_back(YencSizeReason("its =yend line states", *end.size, section.written));
-        }
-        if (section.part) {
-            const std::uint64_t held = section.part->end - section.part->begin + 1;
-            if (held != section.written && end.size != held)
-                why.push_back(YencSizeReason("its =ypart range holds", held, section.written));
-        }
-        if (end.pcrc32.present) {
-            if (!end.pcrc32.value) {
-                why.push_back(YencCrcUnreadableReason("=yend pcrc32=", end.pcrc32.text));
-            } else if (*end.pcrc32.value != section.crc) {
-                why.push_back(YencCrcReason("=yend pcrc32=", *end.pcrc32.value, section.crc));
-            }
-        }
-        if (end.crc32.present && !m_join.stated) m_join.stated = end.crc32;
-        for (const std::string& reason : why)
-            m_join.why.push_back(YencPartReason(begin.part.value_or(0), reason));
-        m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
-        m_join.next += section.written;
-        m_inside = false;
-        m_status = 2;
-        return true;
-    }
     // The whole file: no part stated, a part whose range is all of it, or the one part of one.
     const bool whole =
         (!begin.part && !section.part) ||
@@ -527,12 +524,7 @@ bool DecodeRun::FinishYencSection(const YencEnd& end) {
                                           section.part ? section.part->begin : 0,
                                           section.part ? section.part->end : 0, begin.size));
     }
-    if (!end.size) {
-        why.push_back(end.size_text.empty() ? std::string(texts::kYendWithoutSize)
-                                            : YencEndSizeUnreadableReason(end.size_text));
-    } else if (*end.size != section.written) {
-        why.push_back(YencSizeReason("its =yend line states", *end.size, section.written));
-    }
+    CheckYendSize(end, section.written, why);
     // The header's own count, unless =yend stated the same one (and was told already).
     std::optional<std::uint64_t> held;
     const char* holder = nullptr;
@@ -545,22 +537,42 @@ bool DecodeRun::FinishYencSection(const YencEnd& end) {
     }
     if (held && *held != section.written && end.size != held)
         why.push_back(YencSizeReason(holder, *held, section.written));
-    const auto check = [&](const YencCrc& crc, const char* field) {
-        if (!crc.present) return;
-        if (!crc.value) {
-            why.push_back(YencCrcUnreadableReason(field, crc.text));
-        } else if (*crc.value != section.crc) {
-            why.push_back(YencCrcReason(field, *crc.value, section.crc));
-        }
-    };
-    check(end.pcrc32, "=yend pcrc32=");
+    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", section.crc, why);
     // The whole file's CRC-32 can be checked only against the whole file.
-    if (whole) check(end.crc32, "=yend crc32=");
+    if (whole) CheckStatedCrc(end.crc32, "=yend crc32=", section.crc, why);
     m_status = 2;
-    if (why.empty()) return FinishSectionAs(std::nullopt);
-    std::string joined = why.front();
-    for (std::size_t i = 1; i < why.size(); ++i) joined += "; " + why[i];
-    return FinishSectionAs(std::move(joined));
+    return FinishSectionAs(JoinReasons(why));
+}
+
+bool DecodeRun::FinishYencPart(const YencEnd& end) {
+    // A part of the join: its own checks, then the output waits for the next part.
+    const YencSection& section = m_yencSection;
+    std::vector<std::string> why;
+    const std::uint64_t first = section.part ? section.part->begin : 1;
+    if (first != m_join.next) {
+        why.push_back(YencRangeReason(section.part ? section.part->begin : 0,
+                                      section.part ? section.part->end : 0, m_join.next));
+    }
+    CheckYendSize(end, section.written, why);
+    if (section.part) {
+        const std::uint64_t held = section.part->end - section.part->begin + 1;
+        if (held != section.written && end.size != held)
+            why.push_back(YencSizeReason("its =ypart range holds", held, section.written));
+    }
+    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", section.crc, why);
+    if (end.crc32.present && !m_join.stated) m_join.stated = end.crc32;
+    for (const std::string& reason : why)
+        m_join.why.push_back(YencPartReason(section.begin.part.value_or(0), reason));
+    AddPartToJoin();
+    m_status = 2;
+    return true;
+}
+
+void DecodeRun::AddPartToJoin() {
+    const YencSection& section = m_yencSection;
+    m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
+    m_join.next += section.written;
+    m_inside = false;
 }
 
 bool DecodeRun::EndArticle() {
@@ -574,11 +586,8 @@ bool DecodeRun::EndArticle() {
 
 bool DecodeRun::EndYencEarly(const char* why) {
     if (!m_join.open) return FinishSection(why);
-    const YencSection& section = m_yencSection;
-    m_join.why.push_back(YencPartReason(section.begin.part.value_or(0), why));
-    m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
-    m_join.next += section.written;
-    m_inside = false;
+    m_join.why.push_back(YencPartReason(m_yencSection.begin.part.value_or(0), why));
+    AddPartToJoin();
     return true;
 }
 
@@ -589,17 +598,9 @@ bool DecodeRun::FinishYencJoin() {
     if (held != m_join.size) {
         why.push_back(YencSizeReason("its =ybegin line states", m_join.size, held));
     } else if (m_join.stated) {
-        const YencCrc& crc = *m_join.stated;
-        if (!crc.value) {
-            why.push_back(YencCrcUnreadableReason("=yend crc32=", crc.text));
-        } else if (*crc.value != m_join.crc) {
-            why.push_back(YencCrcReason("=yend crc32=", *crc.value, m_join.crc));
-        }
+        CheckStatedCrc(*m_join.stated, "=yend crc32=", m_join.crc, why);
     }
-    if (why.empty()) return FinishSectionAs(std::nullopt);
-    std::string joined = why.front();
-    for (std::size_t i = 1; i < why.size(); ++i) joined += "; " + why[i];
-    return FinishSectionAs(std::move(joined));
+    return FinishSectionAs(JoinReasons(why));
 }
 
 std::int64_t DecodeRun::DecodeYencBulk(platform::LineReader& reader, std::size_t most) {

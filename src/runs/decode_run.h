@@ -133,6 +133,10 @@ class DecodeRun : private RunBase {
     bool ProcessYencKeyword(std::string_view line);
     // =yend: the section's sizes and CRC-32 checked, and its output finished.
     bool FinishYencSection(const YencEnd& end);
+    // =yend of a part of a join: the part's checks told, and the join's output kept open.
+    bool FinishYencPart(const YencEnd& end);
+    // The part's bytes counted in the join, and its CRC-32 in the join's.
+    void AddPartToJoin();
     // Bulk decoding of whole yEnc body lines; as DecodeBulk.
     std::int64_t DecodeYencBulk(platform::LineReader& reader, std::size_t most);
     // Whether a whole line ends a saved news article (a lone '.'), and what that does.

@@ -97,9 +97,10 @@ class EncodeRun : private RunBase {
     // The yEnc text or set, from the input's first byte to its end.
     void EncodeYenc();
     // Reads and encodes the `bytes` of one yEnc part (or of a single text), adding them to
-    // the CRCs. False when the run stopped early or writing failed (`stopped` tells which).
-    bool EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc, std::uint32_t& file_crc,
-                         bool& stopped);
+    // the part's CRC. False when the run stopped early or writing failed (`stopped` tells which).
+    bool EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc, bool& stopped);
+    // After the stated size was read: a byte more means the file grew, a read error.
+    void CheckInputGrew();
     bool EncodePiece(const TextForm& form, const unsigned char* data, std::size_t have,
                      std::int64_t& lines_in_part);
     // Finishes the current output (`incomplete`: the text stops before its end line) and logs

@@ -49,24 +49,18 @@ void EncodeRun::EncodeYenc() {
         if (!m_output.Append(head.data(), head.size())) return;
         std::uint32_t part_crc = 0;
         bool stopped = false;
-        if (!EncodeYencBytes(bytes, part_crc, file_crc, stopped)) {
+        if (!EncodeYencBytes(bytes, part_crc, stopped)) {
             if (stopped) EndText({}, total);
             return;
         }
+        file_crc = Crc32Combine(file_crc, part_crc, bytes);
         done += bytes;
         const bool last = done == size;
         const std::string end =
             YencEndLine(bytes, set ? part : 0, part_crc,
                         last ? std::optional<std::uint32_t>(file_crc) : std::nullopt);
         if (last) {
-            // A file that grew while it was read would not be the size stated.
-            unsigned char probe = 0;
-            const platform::Result<std::size_t> more = m_input.Read(&probe, 1);
-            if (more && *more > 0) {
-                m_result.error = RunError{FileAction::kRead,
-                                          platform::FileError{m_sourcePath, 0, texts::kFileGrew}};
-                m_stoppedWhy = texts::kFileGrew;
-            }
+            CheckInputGrew();
             EndText(end, total);
             return;
         }
@@ -74,8 +68,18 @@ void EncodeRun::EncodeYenc() {
     }
 }
 
-bool EncodeRun::EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc,
-                                std::uint32_t& file_crc, bool& stopped) {
+void EncodeRun::CheckInputGrew() {
+    // A file that grew while it was read would not be the size stated.
+    unsigned char probe = 0;
+    const platform::Result<std::size_t> more = m_input.Read(&probe, 1);
+    if (more && *more > 0) {
+        m_result.error =
+            RunError{FileAction::kRead, platform::FileError{m_sourcePath, 0, texts::kFileGrew}};
+        m_stoppedWhy = texts::kFileGrew;
+    }
+}
+
+bool EncodeRun::EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc, bool& stopped) {
     const YencCodec& codec = ActiveYencCodec();
     const std::size_t piece = std::clamp<std::size_t>(IoBlockBytes(m_options, m_inputSize), 1,
                                                       m_options.chunk_lines * kYencLineChars);
@@ -104,7 +108,6 @@ bool EncodeRun::EncodeYencBytes(std::uint64_t bytes, std::uint32_t& part_crc,
         const bool final = got.have == left;
         m_output.Advance(codec.encode(data, got.have, m_output.Tail(), state, final));
         part_crc = Crc32(data, got.have, part_crc);
-        file_crc = Crc32(data, got.have, file_crc);
         const std::int64_t steps_before = ProgressSteps(RunKind::kEncode, m_readOffset);
         m_readOffset += got.have;
         m_progress.StepIt(ProgressSteps(RunKind::kEncode, m_readOffset) - steps_before);

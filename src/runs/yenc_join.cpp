@@ -52,62 +52,70 @@ YencPartHead ReadYencPartHead(const std::string& path) {
     return head;
 }
 
-YencJoinPlan PlanYencJoin(const std::vector<YencPartHead>& heads,
-                          const std::vector<std::string>& names) {
-    YencJoinPlan plan;
-    // The file: the name and size most parts give.
-    std::map<std::pair<std::string, std::uint64_t>, std::size_t> counts;
-    std::optional<std::pair<std::string, std::uint64_t>> file;
+namespace {
+// A file as its parts name it: the name and the size.
+using YencFileKey = std::pair<std::string, std::uint64_t>;
+
+// A part that can be placed: its index among the parts given, its range and its number.
+struct PlacedPart {
+    std::size_t index;
+    std::uint64_t begin, end, number;
+};
+
+// The file that most sound heads name (the first named on a tie), if any head is sound.
+std::optional<YencFileKey> MostNamedFile(const std::vector<YencPartHead>& heads) {
+    std::map<YencFileKey, std::size_t> counts;
+    std::optional<YencFileKey> file;
     std::size_t most = 0;
     for (const YencPartHead& head : heads) {
         if (!head.begin || head.begin->fault != YencFault::kNone) continue;
-        const auto key = std::make_pair(head.begin->name, head.begin->size);
+        const YencFileKey key(head.begin->name, head.begin->size);
         if (++counts[key] > most) {
             most = counts[key];
             file = key;
         }
     }
-    struct Placed {
-        std::size_t index;
-        std::uint64_t begin, end, number;
-    };
-    std::vector<Placed> placed;
+    return file;
+}
+
+// Why the part of `head` can't be placed in `file`, or nothing when it can.
+std::optional<std::string> YencPartUnplaceable(const YencPartHead& head,
+                                               const std::optional<YencFileKey>& file) {
+    if (!head.begin) return std::string(texts::kNotAYencPart);
+    const YencBegin& begin = *head.begin;
+    if (begin.fault != YencFault::kNone)
+        return YencHeaderReason(begin.fault, begin.field, begin.size);
+    if (YencFileKey(begin.name, begin.size) != *file)
+        return YencForeignPart(begin.name, begin.size, file->first, file->second);
+    if (head.part && head.part->fault != YencFault::kNone)
+        return YencHeaderReason(head.part->fault, head.part->field, begin.size);
+    if (!head.part && begin.part && !(begin.total && *begin.total == 1))
+        return std::string(texts::kYencPartWithoutRange);
+    return std::nullopt;
+}
+}  // namespace
+
+YencJoinPlan PlanYencJoin(const std::vector<YencPartHead>& heads,
+                          const std::vector<std::string>& names) {
+    YencJoinPlan plan;
+    const std::optional<YencFileKey> file = MostNamedFile(heads);
+    std::vector<PlacedPart> placed;
     for (std::size_t i = 0; i < heads.size(); ++i) {
         const YencPartHead& head = heads[i];
-        if (!head.begin) {
-            plan.findings.push_back({i, texts::kNotAYencPart});
-            continue;
-        }
-        const YencBegin& begin = *head.begin;
-        if (begin.fault != YencFault::kNone) {
-            plan.findings.push_back({i, YencHeaderReason(begin.fault, begin.field, begin.size)});
-            continue;
-        }
-        if (std::make_pair(begin.name, begin.size) != *file) {
-            plan.findings.push_back(
-                {i, YencForeignPart(begin.name, begin.size, file->first, file->second)});
-            continue;
-        }
-        if (head.part && head.part->fault != YencFault::kNone) {
-            plan.findings.push_back(
-                {i, YencHeaderReason(head.part->fault, head.part->field, begin.size)});
-            continue;
-        }
-        if (!head.part && begin.part && !(begin.total && *begin.total == 1)) {
-            plan.findings.push_back({i, texts::kYencPartWithoutRange});
+        if (std::optional<std::string> why = YencPartUnplaceable(head, file)) {
+            plan.findings.push_back({i, std::move(*why)});
             continue;
         }
         const std::uint64_t first = head.part ? head.part->begin : 1;
-        const std::uint64_t last = head.part ? head.part->end : begin.size;
-        placed.push_back({i, first, last, begin.part.value_or(0)});
+        const std::uint64_t last = head.part ? head.part->end : head.begin->size;
+        placed.push_back({i, first, last, head.begin->part.value_or(0)});
     }
     std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b) { return a.begin < b.begin; });
+                     [](const PlacedPart& a, const PlacedPart& b) { return a.begin < b.begin; });
+    // In range order from the first byte: an overlap is left out, a gap ends the file.
     std::uint64_t next = 1;
     std::optional<std::size_t> previous;
-    bool gap = false;
-    for (const Placed& part : placed) {
-        if (gap) break;
+    for (const PlacedPart& part : placed) {
         if (part.begin < next) {
             plan.findings.push_back(
                 {part.index, YencOverlap(part.number, part.begin, part.end, names[*previous])});
@@ -116,14 +124,13 @@ YencJoinPlan PlanYencJoin(const std::vector<YencPartHead>& heads,
         if (part.begin > next) {
             plan.findings.push_back(
                 {part.index, YencMissingRange(next, part.begin - 1, file->first, true)});
-            gap = true;
-            continue;
+            return plan;
         }
         plan.order.push_back(part.index);
         previous = part.index;
         next = part.end + 1;
     }
-    if (!gap && file && next - 1 < file->second && previous) {
+    if (file && next - 1 < file->second && previous) {
         plan.findings.push_back(
             {*previous, YencMissingRange(next, file->second, file->first, false)});
     }
