@@ -2,16 +2,22 @@
 // block sizes, sometimes with a read error or a Cancel part way, sometimes cut into part files
 // joined as Decode Multipart joins them, with the join's checks watching. Outputs must appear
 // only in the output folder, under the names and with the bytes that the reference decode
-// gives; a join's warnings must be those of the checks' reference.
+// gives; a join's warnings must be those of the checks' reference. A text of one yEnc section
+// alone in its plainest shape is judged against a reference of its own (ReferenceYencAlone);
+// other texts with yEnc lines, and messages, against what any run must do.
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "codec/crc32.h"
+#include "codec/yenc_codec.h"
 #include "fuzz_support.h"
 #include "fuzz_target.h"
 #include "mail/message_scanner.h"
@@ -122,6 +128,53 @@ void CheckYenc(const DecodeRun& run, const std::vector<std::string>& log, std::s
             created.insert(std::filesystem::path(path).filename().string());
         FUZZ_CHECK(created.size() == found.size());
     }
+}
+
+// The decode of a text that is one yEnc section alone, in the plainest shape: a first line
+// "=ybegin line=L size=S name=NAME" (a plain name, S of at most nine digits), body lines that
+// begin neither with "=y" nor with "begin", and a last line "=yend size=N" with or without
+// " crc32=HHHHHHHH" (lower case), nothing after it but its line end. Nothing for any other text.
+// The body is read in the pieces the line reader gives and decoded by the reference codec's
+// step; the output is complete when both sizes are the bytes' count and the CRC-32, when
+// stated, is theirs.
+std::optional<ReferenceDecode> ReferenceYencAlone(std::string_view text) {
+    static const std::regex begin_line(
+        "=ybegin line=[0-9]{1,4} size=([0-9]{1,9}) name=([A-Za-z0-9]{1,20}(\\.[A-Za-z0-9]{1,8})?)");
+    static const std::regex end_line("=yend size=([0-9]{1,9})( crc32=([0-9a-f]{8}))?");
+    ReferencePiece piece = ReferenceNextPiece(text, 0);
+    std::match_results<std::string_view::const_iterator> begin;
+    if (piece.cut || !std::regex_match(piece.text.begin(), piece.text.end(), begin, begin_line))
+        return std::nullopt;
+    ReferenceOutput output;
+    output.name = begin[2].str();
+    std::string bytes;
+    YencDecoder decoder;
+    bool line_start = true;
+    for (std::size_t pos = piece.next; pos < text.size(); pos = piece.next) {
+        piece = ReferenceNextPiece(text, pos);
+        if (line_start && StartsWith(piece.text, "begin")) return std::nullopt;
+        if (line_start && StartsWith(piece.text, "=y")) {
+            std::match_results<std::string_view::const_iterator> end;
+            if (piece.cut || piece.next != text.size() ||
+                !std::regex_match(piece.text.begin(), piece.text.end(), end, end_line))
+                return std::nullopt;
+            const std::string crc = Hex8(Crc32(bytes.data(), bytes.size()));
+            output.complete = begin[1].str() == std::to_string(bytes.size()) &&
+                              end[1].str() == std::to_string(bytes.size()) &&
+                              (!end[2].matched || end[3].str() == crc);
+            output.bytes = std::move(bytes);
+            ReferenceDecode ref;
+            ref.outputs.push_back(std::move(output));
+            ref.status = 2;
+            return ref;
+        }
+        std::string out(piece.text.size(), '\0');
+        out.resize(decoder.DecodePiece(piece.text, reinterpret_cast<unsigned char*>(out.data()),
+                                       piece.cut));
+        bytes += out;
+        line_start = !piece.cut;
+    }
+    return std::nullopt;  // no =yend line
 }
 
 bool AnyIncomplete(const std::vector<ReferenceOutput>& outputs) {
@@ -260,6 +313,13 @@ TAVREL_FUZZ_TARGET(decode_run)(const std::uint8_t* data, std::size_t size) {
     if (join) run.SetLineObserver(&checks);
     FUZZ_CHECK(&run.RunDecode() == &run.Result());
 
+    if (!join && !read_fails && cancel_at == 0) {
+        if (const std::optional<ReferenceDecode> ref = ReferenceYencAlone(text)) {
+            CheckComplete(run, log.lines, *ref, false, out);
+            FUZZ_CHECK(ListFolder(scratch.Root()).size() == 1u);
+            return 0;
+        }
+    }
     if (HasYencLine(text) || TakenForMessage(text.substr(0, fail_at))) {
         // yEnc sections are judged against their own reference in the tests of the run, and
         // so are the parts of messages.

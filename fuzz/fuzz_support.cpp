@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,12 @@
 namespace tavrel::fuzz {
 
 namespace fs = std::filesystem;
+
+std::string Hex8(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
 
 std::uint64_t HashBytes(const std::uint8_t* data, std::size_t size) {
     std::uint64_t hash = 14695981039346656037ull;

@@ -14,6 +14,9 @@
 
 namespace tavrel::fuzz {
 
+// A CRC-32 as keyword lines write it: eight lower-case hex digits.
+std::string Hex8(std::uint32_t value);
+
 // A hash of the input, so that its run settings vary with it while the input itself stays
 // usable as it stands (a seed text keeps its begin line).
 std::uint64_t HashBytes(const std::uint8_t* data, std::size_t size);

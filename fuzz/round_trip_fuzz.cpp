@@ -5,7 +5,6 @@
 // keyword lines written out here around the reference codec's body of each part, and the
 // parts, given in a random order, must be placed by their ranges and decode to the bytes.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,12 +105,6 @@ class StatedPieces final : public platform::ByteSource {
     std::size_t m_size;
     PieceSource m_pieces;
 };
-
-std::string Hex8(std::uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", value);
-    return text;
-}
 
 // The yEnc texts of `data` as the encode must write them: each part's bytes (whole lines of 128
 // characters that `part_kb` kilobytes hold, counted with their CR LF) encoded by the reference
