@@ -100,7 +100,7 @@ void FileCommands::DropFiles(const std::vector<std::string>& paths) {
             continue;
         }
         // What can't be read goes to Encode, which reports it as the File menu's Encode would.
-        const Kind kind = tavrel::HoldsBeginLine(path) ? Kind::kDecode : Kind::kEncode;
+        const Kind kind = tavrel::HoldsTextToDecode(path) ? Kind::kDecode : Kind::kEncode;
         if (kind != batch_kind) run_batch();
         batch_kind = kind;
         batch.push_back(path);

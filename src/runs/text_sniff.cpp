@@ -1,6 +1,10 @@
 #include "runs/text_sniff.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "codec/uu_format.h"
+#include "mail/message_scanner.h"
 #include "platform/file.h"
 
 namespace tavrel {
@@ -26,7 +30,30 @@ bool TextHoldsBeginLine(std::string_view text) {
     return false;
 }
 
-bool HoldsBeginLine(const std::string& path) {
+bool TextIsMessage(std::string_view text) {
+    mail::MessageScanner scanner;
+    std::vector<mail::ScanStep> steps;
+    constexpr std::size_t kPiece = 80;  // as the line reader cuts lines
+    std::size_t pos = 0;
+    while (pos < text.size() && !scanner.Plain() && !scanner.IsMail()) {
+        const std::string_view rest = text.substr(pos);
+        const std::size_t len =
+            std::min(rest.substr(0, kPiece).find_first_of("\r\n"), std::min(rest.size(), kPiece));
+        std::size_t end = len;
+        if (len < rest.size() && len < kPiece) {
+            end += rest[len] == '\r' && len + 1 < rest.size() && rest[len + 1] == '\n' ? 2 : 1;
+        }
+        scanner.Take(rest.substr(0, len), len == kPiece, rest.substr(len, end - len), steps);
+        pos += end;
+    }
+    return scanner.IsMail();
+}
+
+bool TextIsToDecode(std::string_view text) {
+    return TextHoldsBeginLine(text) || TextIsMessage(text);
+}
+
+bool HoldsTextToDecode(const std::string& path) {
     // Opened only as a regular file, and never waiting: a FIFO or a device is not looked into.
     auto file = platform::File::OpenRegular(path);
     if (!file) return false;
@@ -39,7 +66,7 @@ bool HoldsBeginLine(const std::string& path) {
         filled += *got;
     }
     head.resize(filled);
-    return TextHoldsBeginLine(head);
+    return TextIsToDecode(head);
 }
 
 }  // namespace tavrel

@@ -1,6 +1,6 @@
-// A quick look into a file to tell a uuencoded text from any other file, for a front end that
-// must choose between decoding and encoding a file without asking (a file dropped on the
-// window).
+// A quick look into a file to tell a uuencoded text or a saved mail from any other file, for a
+// front end that must choose between decoding and encoding a file without asking (a file dropped on
+// the window).
 #pragma once
 
 #include <cstddef>
@@ -18,9 +18,16 @@ inline constexpr std::size_t kSniffBytes = 64 * 1024;
 // part of a line up to its first NUL byte.
 bool TextHoldsBeginLine(std::string_view text);
 
-// TextHoldsBeginLine on the first kSniffBytes of the file at `path`. False for anything that
-// is not a regular file (nothing is opened then, so a FIFO can't block the caller) and for a
+// Whether `text` starts as the decode run takes a saved mail, a mailbox or a news article in
+// MIME form (its first header block ends within `text`): its parts are decoded.
+bool TextIsMessage(std::string_view text);
+
+// Whether a decode has work in `text`: a begin line, or a message (TextIsMessage).
+bool TextIsToDecode(std::string_view text);
+
+// TextIsToDecode on the first kSniffBytes of the file at `path`. False for anything that is
+// not a regular file (nothing is opened then, so a FIFO can't block the caller) and for a
 // file that can't be read.
-bool HoldsBeginLine(const std::string& path);
+bool HoldsTextToDecode(const std::string& path);
 
 }  // namespace tavrel

@@ -67,7 +67,7 @@ struct SniffRow {
     bool holds;
 };
 
-TEST(TextSniff, BeginLinesOfEitherKindAreFoundAndOtherTextIsNot) {
+TEST(TextSniff, BeginLinesOfEitherKindAndMessagesAreFoundAndOtherTextIsNot) {
     const std::string encoded = ReferenceText("photo.jpg", SampleBytes(500));
     const SniffRow rows[] = {
         {"an encoded text", encoded, true},
@@ -91,10 +91,18 @@ TEST(TextSniff, BeginLinesOfEitherKindAreFoundAndOtherTextIsNot) {
         {"a NUL before the name", std::string("begin 644\0 name\n", 16), false},
         {"body lines without a begin line", encoded.substr(encoded.find('\n') + 1), false},
         {"empty", "", false},
+        // Saved mails are decoded for their attachments, which need no begin line.
+        {"a saved mail in MIME form",
+         "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+         "Content-Type: application/pdf\nContent-Transfer-Encoding: base64\n\nJVBERg==\n--b--\n",
+         true},
+        {"a mailbox", "From a@example.com Thu Dec 17 22:00:00 2026\nSubject: hi\n\nhello\n", true},
+        {"a mail header without MIME fields", "From: a@b\nSubject: hi\n\nhello\n", false},
+        {"a MIME header block that does not end", "Content-Type: text/plain\nSubject: hi\n", false},
     };
     for (const SniffRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(TextHoldsBeginLine(row.text), row.holds);
+        EXPECT_EQ(TextIsToDecode(row.text), row.holds);
     }
 }
 
@@ -120,7 +128,7 @@ TEST(TextSniff, FilesAreLookedIntoUpTo64KiB) {
         WriteFile(dir / row.name, row.bytes);
         bool holds = false;
         const Access access =
-            Watch(dir / row.name, [&] { holds = HoldsBeginLine(dir / row.name); });
+            Watch(dir / row.name, [&] { holds = HoldsTextToDecode(dir / row.name); });
         EXPECT_EQ(holds, row.holds);
         // Opened for reading alone, and closed again before the answer.
         EXPECT_GE(access.opens, 1);
@@ -135,10 +143,10 @@ TEST(TextSniff, WhatIsNotAReadableRegularFileHoldsNone) {
     WriteFile(dir / "text.uue", "begin 644 a\n`\nend\n");
     ASSERT_EQ(0, ::mkdir((dir / "folder").c_str(), 0755));
     ASSERT_EQ(0, ::mkfifo((dir / "fifo").c_str(), 0644));  // opening it would block
-    EXPECT_FALSE(HoldsBeginLine(dir / "folder"));
-    EXPECT_FALSE(HoldsBeginLine(dir / "fifo"));
-    EXPECT_FALSE(HoldsBeginLine(dir / "absent"));
-    EXPECT_TRUE(HoldsBeginLine(dir / "text.uue"));
+    EXPECT_FALSE(HoldsTextToDecode(dir / "folder"));
+    EXPECT_FALSE(HoldsTextToDecode(dir / "fifo"));
+    EXPECT_FALSE(HoldsTextToDecode(dir / "absent"));
+    EXPECT_TRUE(HoldsTextToDecode(dir / "text.uue"));
 }
 
 }  // namespace

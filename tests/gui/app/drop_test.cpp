@@ -81,6 +81,22 @@ TEST_F(Drop, TextsAreDecodedOtherFilesEncodedInTheOrderDropped) {
     EXPECT_TRUE(dialogs.orderShown.empty());  // parts are never guessed
 }
 
+TEST_F(Drop, ASavedMailIsDecodedForItsAttachments) {
+    // No begin line in it: its header block makes it a text to decode.
+    const std::string mail = folder / "letter.eml";
+    WriteFile(mail,
+              "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+              "Content-Type: text/plain\n\nsee the report\n--b\n"
+              "Content-Type: application/pdf; name=report.pdf\n"
+              "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n--b--\n");
+    ASSERT_EQ(DragAndDrop(Files({mail})), std::make_pair(true, true));
+    const std::vector<std::string> expected = {"Decoding " + mail, "Created file :report.pdf"};
+    EXPECT_EQ(LogOf(2), expected);
+    EXPECT_EQ(ReadFile(folder / "report.pdf"), "%PDF-1.4\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "letter.uue"));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     std::filesystem::create_directory(folder / "photos");
     WriteFile(folder / "a.bin", "alpha");
