@@ -33,7 +33,10 @@ FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* windo
           [this](const tavrel::RunResult& result) { m_doc.NoteCreatedFiles(result.created); },
           // A file that was there is replaced only if the user says so.
           [this](const std::string& path) { return m_dialogs.AskReplace(path); }),
-      m_jobs(doc, m_host, WindowJobOptions()) {}
+      m_jobs(doc, m_host, WindowJobOptions()) {
+    // The form stays the user's choice from one start to the next; Setup changes it.
+    m_jobs.Options().form = ReadDefaultDirectories().encode_form;
+}
 
 template <class Job>
 void FileCommands::DoFiles(Job job) {
@@ -149,10 +152,11 @@ void FileCommands::DecodeMultipartFiles(const std::vector<std::string>& paths) {
 }
 
 void FileCommands::OnSetup() {
-    const std::optional<DefaultDirectories> chosen =
-        m_dialogs.EditDefaults(DefaultDirectories{m_doc.m_encodeDir, m_doc.m_decodeDir});
+    const std::optional<DefaultDirectories> chosen = m_dialogs.EditDefaults(
+        DefaultDirectories{m_doc.m_encodeDir, m_doc.m_decodeDir, m_jobs.Options().form});
     if (!chosen) return;
     WriteDefaultDirectories(*chosen);
     m_doc.m_encodeDir = chosen->encode;
     m_doc.m_decodeDir = chosen->decode;
+    m_jobs.Options().form = chosen->encode_form;
 }

@@ -1,6 +1,8 @@
 // The File menu's commands and Setup: choose files, ask what they need (part size, part
 // order), and hand the files to the shared file jobs, which log into the document and run each
 // file under a progress panel. Failures are reported in message boxes, and logged after them.
+// Encode, Encode Multipart and files dropped to be encoded write the form of text chosen in
+// Setup (read from the settings when the commands are made).
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 
 #include "ui_options_page.h"
@@ -91,7 +92,28 @@ void Options::SetDirectories(const DefaultDirectories& dirs) {
 
 DefaultDirectories Options::Directories() const {
     return DefaultDirectories{QFile::encodeName(m_ui->encodeDirEdit->text()).toStdString(),
-                              QFile::encodeName(m_ui->decodeDirEdit->text()).toStdString()};
+                              QFile::encodeName(m_ui->decodeDirEdit->text()).toStdString(),
+                              EncodeFormChosen()};
+}
+
+void Options::SetEncodeForm(tavrel::EncodeForm form) {
+    switch (form) {
+        case tavrel::EncodeForm::kBase64:
+            m_ui->base64Radio->setChecked(true);
+            return;
+        case tavrel::EncodeForm::kYenc:
+            m_ui->yencRadio->setChecked(true);
+            return;
+        case tavrel::EncodeForm::kUuencode:
+            break;
+    }
+    m_ui->uuencodeRadio->setChecked(true);
+}
+
+tavrel::EncodeForm Options::EncodeFormChosen() const {
+    if (m_ui->yencRadio->isChecked()) return tavrel::EncodeForm::kYenc;
+    if (m_ui->base64Radio->isChecked()) return tavrel::EncodeForm::kBase64;
+    return tavrel::EncodeForm::kUuencode;
 }
 
 #include "moc_options_page.cpp"

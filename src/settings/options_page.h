@@ -1,5 +1,6 @@
 // The "Defaults" page of Setup: the two default folders, each at most 128 characters, typed or
-// chosen with Browse. Whatever is not taken because of that limit is said under its field.
+// chosen with Browse (whatever is not taken because of that limit is said under its field),
+// and the form of text Encode and Encode Multipart write, one of three buttons.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +24,9 @@ class Options : public QWidget {
     // A text longer than the fields take is cut to kMaxDirectoryChars, and its field says so.
     void SetDirectories(const DefaultDirectories& dirs);
     DefaultDirectories Directories() const;
+
+    void SetEncodeForm(tavrel::EncodeForm form);
+    tavrel::EncodeForm EncodeFormChosen() const;
 
   private:
     // Wires a field to its Browse button and its note; `what` names the folder.

@@ -13,6 +13,7 @@ CSetupSheet::CSetupSheet(const DefaultDirectories& current, QWidget* parent)
     // empty title, so the title is one blank: the title bar stays empty.
     setWindowTitle(QStringLiteral(" "));
     m_page->SetDirectories(current);
+    m_page->SetEncodeForm(current.encode_form);
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");

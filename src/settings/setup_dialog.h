@@ -1,4 +1,5 @@
-// Setup: a dialog with one tab, "Defaults", holding the two default folders.
+// Setup: a dialog with one tab, "Defaults", holding the two default folders and the form of text
+// Encode writes.
 #pragma once
 
 #include <QDialog>
@@ -12,7 +13,7 @@ class Options;  // the "Defaults" page
 class CSetupSheet : public QDialog {
     Q_OBJECT
   public:
-    // Shows `current` in the fields (each limited to 128 characters).
+    // Shows `current` in the fields (each folder limited to 128 characters).
     CSetupSheet(const DefaultDirectories& current, QWidget* parent = nullptr);
     ~CSetupSheet() override;
 

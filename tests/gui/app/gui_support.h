@@ -34,7 +34,8 @@ std::set<std::string> Listing(const std::string& folder);
 // Points the per-user settings at a folder of the test program's own and empties them.
 void UseTemporarySettings();
 void ClearSettings();
-// The stored value of DEF_ENCODE or DEF_DECODE, or nothing when absent.
+// The stored value of a key of Setup (DEF_ENCODE, DEF_DECODE, ENCODE_FORM), or nothing when
+// absent.
 std::optional<QString> StoredSetting(const char* name);
 
 // Processes events until `condition` holds or five seconds pass; true when it held.

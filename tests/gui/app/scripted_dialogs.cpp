@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "commands/part_size_dialog.h"
+#include "commands/widget_dialogs.h"
 
 std::vector<std::string> ScriptedDialogs::ChooseFiles(const FileChooserRequest& request) {
     choosersShown.push_back(request);
@@ -36,6 +37,7 @@ std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(
 
 std::optional<DefaultDirectories> ScriptedDialogs::EditDefaults(const DefaultDirectories& current) {
     defaultsShown.push_back(current);
+    if (realSetup) return WidgetDialogs().EditDefaults(current);
     if (defaults.empty()) return std::nullopt;
     std::optional<DefaultDirectories> answer = defaults.front();
     defaults.pop_front();

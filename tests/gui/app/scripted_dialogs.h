@@ -27,6 +27,8 @@ class ScriptedDialogs : public UserDialogs {
 
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
     std::vector<DefaultDirectories> defaultsShown;
+    // Setup opens the real sheet, which the test drives while it is modal (`defaults` unused).
+    bool realSetup = false;
 
     // Answers of the Replace File question in turn; none left: Replace. The files asked about.
     std::deque<tavrel::ReplaceAnswer> replaceAnswers;

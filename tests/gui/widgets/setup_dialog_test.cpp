@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "settings/settings_store.h"
 #include "widget_grab.h"
@@ -192,6 +196,62 @@ TEST(SetupSheet, OkReturnsTheEditedFolders) {
     EXPECT_EQ(sheet.Values().decode, "/old/decode/more");
 }
 
+// The sheet shows the form it is handed, and gives it back as chosen when nothing was changed.
+TEST(SetupSheet, ShowsTheCurrentFormOfTextAndKeepsItUnlessChanged) {
+    const std::pair<tavrel::EncodeForm, const char*> forms[] = {
+        {tavrel::EncodeForm::kUuencode, "uuencodeRadio"},
+        {tavrel::EncodeForm::kBase64, "base64Radio"},
+        {tavrel::EncodeForm::kYenc, "yencRadio"},
+    };
+    for (const auto& [form, radio] : forms) {
+        SCOPED_TRACE(radio);
+        CSetupSheet sheet({"/e", "/d", form});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        for (const auto& [other, other_radio] : forms) {
+            auto* button = sheet.findChild<QRadioButton*>(other_radio);
+            ASSERT_NE(button, nullptr) << other_radio;
+            EXPECT_EQ(button->isChecked(), other == form) << other_radio;
+            EXPECT_TRUE(button->isVisible());
+        }
+        QTest::keyClick(Field(sheet, "decodeDirEdit"), Qt::Key_Return);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_EQ(sheet.Values().encode_form, form);
+        EXPECT_EQ(sheet.Values().encode, "/e");
+        if (form == tavrel::EncodeForm::kYenc) GrabIfAsked(sheet, "setup_sheet_yenc");
+    }
+}
+
+// Every mnemonic of the sheet (its fields' labels, the forms, OK, Cancel, Apply) is one key of
+// its own, so Alt and a letter always reaches the one control that shows it.
+TEST(SetupSheet, NoTwoControlsShareAMnemonic) {
+    CSetupSheet sheet({"", ""});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    std::map<QChar, QString> owners;
+    std::vector<QString> texts;
+    for (const QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+        texts.push_back(button->text());
+    for (const QLabel* label : sheet.findChildren<QLabel*>()) texts.push_back(label->text());
+    int mnemonics = 0;
+    for (const QString& text : texts) {
+        for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size();
+             at = text.indexOf('&', at + 2)) {
+            if (text[at + 1] == '&') continue;  // a literal ampersand
+            const QChar key = text[at + 1].toLower();
+            ++mnemonics;
+            EXPECT_TRUE(owners.emplace(key, text).second)
+                << text.toStdString() << " and " << owners[key].toStdString();
+        }
+    }
+    // The three forms at least.
+    EXPECT_GE(mnemonics, 3);
+    for (const char* radio : {"uuencodeRadio", "base64Radio", "yencRadio"}) {
+        const QString text = sheet.findChild<QRadioButton*>(radio)->text();
+        EXPECT_TRUE(text.contains('&')) << radio;
+    }
+}
+
 TEST(SetupSheet, CancelAndEscapeAreRejected) {
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "cancel");
@@ -240,6 +300,51 @@ TEST_F(SettingsStore, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(read.decode, written.decode);
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("Tavrel/Tavrel.conf")));
+}
+
+// The form is stored under a key of its own, as the name Setup shows, beside the folders.
+TEST_F(SettingsStore, TheFormIsStoredByItsNameAndReadBack) {
+    const std::pair<tavrel::EncodeForm, const char*> forms[] = {
+        {tavrel::EncodeForm::kYenc, "yEnc"},
+        {tavrel::EncodeForm::kBase64, "base64"},
+        {tavrel::EncodeForm::kUuencode, "uuencode"},
+    };
+    for (const auto& [form, text] : forms) {
+        SCOPED_TRACE(text);
+        WriteDefaultDirectories({"/e", "/d", form});
+        EXPECT_EQ(QSettings(dir.filePath("Tavrel/Tavrel.conf"), QSettings::IniFormat)
+                      .value("Defaults/ENCODE_FORM")
+                      .toString(),
+                  QString(text));
+        const DefaultDirectories read = ReadDefaultDirectories();
+        EXPECT_EQ(read.encode_form, form);
+        EXPECT_EQ(read.encode, "/e");
+    }
+}
+
+// A value written by hand: a form's name in another case is that form; anything else, or
+// nothing, is uuencode.
+TEST_F(SettingsStore, AStoredFormThatIsNoneOfTheThreeReadsAsUuencode) {
+    const std::pair<QVariant, tavrel::EncodeForm> cases[] = {
+        {QVariant(), tavrel::EncodeForm::kUuencode},
+        {QString(), tavrel::EncodeForm::kUuencode},
+        {QString("xxencode"), tavrel::EncodeForm::kUuencode},
+        {QString("yEnc2"), tavrel::EncodeForm::kUuencode},
+        {QString("base"), tavrel::EncodeForm::kUuencode},
+        {QVariant(2), tavrel::EncodeForm::kUuencode},
+        {QString("YENC"), tavrel::EncodeForm::kYenc},
+        {QString(" base64 "), tavrel::EncodeForm::kBase64},
+        {QString("yEnc"), tavrel::EncodeForm::kYenc},
+    };
+    for (const auto& [stored, form] : cases) {
+        SCOPED_TRACE(stored.toString().toStdString());
+        {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Tavrel", "Tavrel");
+            settings.clear();
+            if (stored.isValid()) settings.setValue("Defaults/ENCODE_FORM", stored);
+        }
+        EXPECT_EQ(ReadDefaultDirectories().encode_form, form);
+    }
 }
 
 TEST_F(SettingsStore, ALongerValueIsCut) {
