@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -335,8 +336,66 @@ std::optional<std::string> FileNameOf(GMimeParamList* list, std::string_view fie
     return std::string(Trimmed(value));
 }
 
+// The name of a parameter as a piece of a field's value holds it ("name", for "name*0*"), with
+// comments and blanks left out; "" where the piece has no '='.
+std::string ParameterName(std::string_view piece) {
+    std::string name;
+    int comment_depth = 0;
+    for (const char c : piece) {
+        if (c == '(') {
+            ++comment_depth;
+        } else if (c == ')' && comment_depth > 0) {
+            --comment_depth;
+        } else if (comment_depth == 0) {
+            if (c == '=' || c == '*') return name;
+            if (c != ' ' && c != '\t') name.push_back(LowerAscii(c));
+        }
+    }
+    return "";
+}
+
+// The field's value with only the parameters named in `names` (their continuations included)
+// after its first piece. GMime spends a few microseconds on each parameter it reads, and a
+// hostile header line holds hundreds of thousands of them; a part's header names at most a
+// few that matter here. Pieces end at a ';' outside quoted strings and comments.
+std::string KeptParameters(std::string_view value, std::initializer_list<std::string_view> names) {
+    std::string kept;
+    std::size_t start = 0;
+    bool first = true;
+    bool quoted = false;
+    int comment_depth = 0;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size()) {
+            const char c = value[i];
+            if (quoted) {
+                if (c == '\\' && i + 1 < value.size()) {
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                }
+                continue;
+            }
+            if (c == '"') quoted = true;
+            if (c == '(') ++comment_depth;
+            if (c == ')' && comment_depth > 0) --comment_depth;
+            if (c != ';' || comment_depth > 0) continue;
+        }
+        const std::string_view piece = value.substr(start, i - start);
+        if (first) {
+            kept.append(piece);
+            first = false;
+        } else if (std::find(names.begin(), names.end(), ParameterName(piece)) != names.end()) {
+            kept.push_back(';');
+            kept.append(piece);
+        }
+        start = i + 1;
+    }
+    return kept;
+}
+
 void ReadContentType(const std::string& value, PartHeader& header) {
-    GMimeContentType* type = g_mime_content_type_parse(MimeOptions(), value.c_str());
+    const std::string kept = KeptParameters(value, {"boundary", "name", "id", "number", "total"});
+    GMimeContentType* type = g_mime_content_type_parse(MimeOptions(), kept.c_str());
     if (type == nullptr) {
         AddProblem(header.problems, "an unreadable content type");
         return;
@@ -368,8 +427,8 @@ void ReadContentType(const std::string& value, PartHeader& header) {
 }
 
 void ReadDisposition(const std::string& value, PartHeader& header) {
-    GMimeContentDisposition* disposition =
-        g_mime_content_disposition_parse(MimeOptions(), value.c_str());
+    GMimeContentDisposition* disposition = g_mime_content_disposition_parse(
+        MimeOptions(), KeptParameters(value, {"filename"}).c_str());
     if (disposition == nullptr) {
         AddProblem(header.problems, "an unreadable content disposition");
         return;

@@ -139,6 +139,9 @@ const std::vector<std::string> kAgreedBlocks = {
     "Content-Type : image/png\n",
     "Content-Type:image/png\n",
     "Content-Type: application/x-foo; name=\"=?utf-8?Q?a?=\"; filename=b\n",
+    "Content-Type: multipart/mixed; charset=\"x;boundary=wrong\"; boundary=right\n",
+    "Content-Disposition: attachment; x=\"p;q\\\";filename=r\"; filename=\"kept.bin\"\n",
+    "Content-Disposition: attachment; size=10; filename*1=\"b.bin\"; filename*0=\"a\"\n",
 };
 
 TEST(MailPeer, ReadsHeaderBlocksAsPythonsEmailDoes) {
