@@ -45,6 +45,12 @@ CliResult Cli(const TempDir& dir, const std::string& args,
 }
 
 const std::string kText = "begin 644 out.bin\n#86)C\n`\nend\n";  // "abc"
+// A mail of two attachments, without its closing boundary.
+const std::string kMail =
+    "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+    "Content-Type: application/pdf; name=report.pdf\nContent-Transfer-Encoding: base64\n\n"
+    "JVBERi0xLjQK\n--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n"
+    "JVBERi0xLjQK\n";
 
 TEST(Cli, DecodeBesideTheInput) {
     TempDir dir;
@@ -91,7 +97,17 @@ TEST(Cli, DecodeResultsAndExitStatus) {
           Row{"yEnc of a damaged header",
               "=ybegin line=128 size=-3 name=y.bin\r\nKLM\r\n=yend size=3\r\n", "", 1,
               "tavrel-cli: y.bin: its yEnc header is damaged: size=-3 is not a number it can "
-              "hold; its section was not decoded\n"}}) {
+              "hold; its section was not decoded\n"},
+          // A saved mail: its attachments, one named by its header and one named after the
+          // text and its place among the header blocks.
+          Row{"a mail", kMail + "--b--\n",
+              "Created file :report.pdf\nCreated file :in.uue.part3.pdf\n", 0, ""},
+          Row{"a mail cut before its closing boundary", kMail,
+              "Created file :report.pdf\nCreated file :in.uue.part3.pdf\nWarning : the message "
+              "ended before the closing boundary of its part; in.uue.part3.pdf is incomplete.\n",
+              4,
+              "tavrel-cli: in.uue.part3.pdf: is incomplete: the message ended before the closing "
+              "boundary of its part\n"}}) {
         for (const bool quiet : {false, true}) {
             TempDir dir;
             WriteFile(dir / "in.uue", row.text);
