@@ -75,18 +75,9 @@ struct YencKernel32 {
     }
 };
 
-std::size_t YencEncodeAvx2(const unsigned char* src, std::size_t n, char* dst,
-                           YencEncodeState& state, bool final) {
-    return YencEncodeWith<YencKernel32>(src, n, dst, state, final);
-}
-
-YencLinesDone YencDecodeLinesAvx2(const char* src, std::size_t len, std::size_t max_lines,
-                                  unsigned char* dst) {
-    return YencDecodeLinesWith<YencKernel32>(src, len, max_lines, dst);
-}
-
 }  // namespace
 
-const YencCodec kAvx2YencCodec = {"avx2", YencEncodeAvx2, YencDecodeLinesAvx2, SupportedAvx2};
+const YencCodec kAvx2YencCodec = {"avx2", YencEncodeWith<YencKernel32>,
+                                  YencDecodeLinesWith<YencKernel32>, SupportedAvx2};
 
 }  // namespace tavrel

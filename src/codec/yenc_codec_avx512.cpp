@@ -73,19 +73,9 @@ struct YencKernelVbmi2 {
     }
 };
 
-std::size_t YencEncodeVbmi2(const unsigned char* src, std::size_t n, char* dst,
-                            YencEncodeState& state, bool final) {
-    return YencEncodeWith<YencKernelVbmi2>(src, n, dst, state, final);
-}
-
-YencLinesDone YencDecodeLinesVbmi2(const char* src, std::size_t len, std::size_t max_lines,
-                                   unsigned char* dst) {
-    return YencDecodeStreamWith<YencKernelVbmi2>(src, len, max_lines, dst);
-}
-
 }  // namespace
 
-const YencCodec kAvx512YencCodec = {"avx512", YencEncodeVbmi2, YencDecodeLinesVbmi2,
-                                    SupportedAvx512Vbmi2};
+const YencCodec kAvx512YencCodec = {"avx512", YencEncodeWith<YencKernelVbmi2>,
+                                    YencDecodeStreamWith<YencKernelVbmi2>, SupportedAvx512Vbmi2};
 
 }  // namespace tavrel

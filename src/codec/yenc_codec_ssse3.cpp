@@ -61,18 +61,9 @@ struct YencKernel16 {
     }
 };
 
-std::size_t YencEncodeSsse3(const unsigned char* src, std::size_t n, char* dst,
-                            YencEncodeState& state, bool final) {
-    return YencEncodeWith<YencKernel16>(src, n, dst, state, final);
-}
-
-YencLinesDone YencDecodeLinesSsse3(const char* src, std::size_t len, std::size_t max_lines,
-                                   unsigned char* dst) {
-    return YencDecodeLinesWith<YencKernel16>(src, len, max_lines, dst);
-}
-
 }  // namespace
 
-const YencCodec kSsse3YencCodec = {"ssse3", YencEncodeSsse3, YencDecodeLinesSsse3, SupportedSsse3};
+const YencCodec kSsse3YencCodec = {"ssse3", YencEncodeWith<YencKernel16>,
+                                   YencDecodeLinesWith<YencKernel16>, SupportedSsse3};
 
 }  // namespace tavrel

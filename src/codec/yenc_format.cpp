@@ -74,6 +74,18 @@ std::optional<std::string_view> AfterKeyword(std::string_view line, std::string_
     return rest;
 }
 
+// Hands each field of a keyword line to `take(key, value)`; false when the line is not the
+// keyword's.
+template <typename Take>
+bool ReadFields(std::string_view line, std::string_view keyword, Take take) {
+    const auto rest = AfterKeyword(line, keyword);
+    if (!rest) return false;
+    FieldReader fields(*rest);
+    std::string_view key, value;
+    while (fields.Next(key, value)) take(key, value);
+    return true;
+}
+
 // Reads a number field into `slot`; on a bad value records the fault, once.
 template <typename Header>
 void TakeNumber(Header& header, std::string_view key, std::string_view value,
@@ -93,31 +105,28 @@ bool IsYencBeginLine(std::string_view line) {
 }
 
 std::optional<YencBegin> ReadYencBegin(std::string_view line) {
-    const auto rest = AfterKeyword(line, "=ybegin");
-    if (!rest) return std::nullopt;
     YencBegin begin;
-    FieldReader fields(*rest);
-    std::string_view key, value;
     std::optional<std::uint64_t> size, unused_line;
     bool named = false, sized = false;
-    while (fields.Next(key, value)) {
-        if (key == "part") {
-            TakeNumber(begin, key, value, begin.part);
-        } else if (key == "total") {
-            TakeNumber(begin, key, value, begin.total);
-        } else if (key == "line") {
-            TakeNumber(begin, key, value, unused_line);
-        } else if (key == "size") {
-            sized = true;
-            TakeNumber(begin, key, value, size);
-        } else if (key == "name") {
-            named = true;
-            begin.stated = std::string(value);
-            begin.name = std::string(KeptName(value));
-        }
-    }
+    const bool read =
+        ReadFields(line, "=ybegin", [&](std::string_view key, std::string_view value) {
+            if (key == "part") {
+                TakeNumber(begin, key, value, begin.part);
+            } else if (key == "total") {
+                TakeNumber(begin, key, value, begin.total);
+            } else if (key == "line") {
+                TakeNumber(begin, key, value, unused_line);
+            } else if (key == "size") {
+                sized = true;
+                TakeNumber(begin, key, value, size);
+            } else if (key == "name") {
+                named = true;
+                begin.stated = std::string(value);
+                begin.name = std::string(KeptName(value));
+            }
+        });
     // Every writer states the size: a line without it is no header.
-    if (!sized) return std::nullopt;
+    if (!read || !sized) return std::nullopt;
     if (begin.fault != YencFault::kNone) return begin;
     begin.size = *size;
     if (!named || !IsUsableName(begin.name)) {
@@ -135,16 +144,13 @@ std::optional<YencBegin> ReadYencBegin(std::string_view line) {
 }
 
 std::optional<YencPart> ReadYencPart(std::string_view line, std::uint64_t size) {
-    const auto rest = AfterKeyword(line, "=ypart");
-    if (!rest) return std::nullopt;
     YencPart part;
-    FieldReader fields(*rest);
-    std::string_view key, value;
     std::optional<std::uint64_t> first, last;
-    while (fields.Next(key, value)) {
+    const bool read = ReadFields(line, "=ypart", [&](std::string_view key, std::string_view value) {
         if (key == "begin") TakeNumber(part, key, value, first);
         if (key == "end") TakeNumber(part, key, value, last);
-    }
+    });
+    if (!read) return std::nullopt;
     if (part.fault != YencFault::kNone) return part;
     if (!first || !last) {
         part.fault = YencFault::kNoSize;
@@ -187,13 +193,9 @@ std::optional<std::uint32_t> ParseYencCrc(std::string_view text) {
 }
 
 std::optional<YencEnd> ReadYencEnd(std::string_view line) {
-    const auto rest = AfterKeyword(line, "=yend");
-    if (!rest) return std::nullopt;
     YencEnd end;
-    FieldReader fields(*rest);
-    std::string_view key, value;
     bool sized = false;
-    while (fields.Next(key, value)) {
+    const bool read = ReadFields(line, "=yend", [&](std::string_view key, std::string_view value) {
         if (key == "size" && !sized) {
             sized = true;
             end.size_text = std::string(value);
@@ -207,7 +209,8 @@ std::optional<YencEnd> ReadYencEnd(std::string_view line) {
             crc.text = std::string(value);
             crc.value = ParseYencCrc(value);
         }
-    }
+    });
+    if (!read) return std::nullopt;
     return end;
 }
 
