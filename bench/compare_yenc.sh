@@ -8,7 +8,10 @@
 #
 #   bench/compare_yenc.sh [path/to/tavrel-cli]
 #   ROUNDS=7 SIZE_MIB=256 WORK=/tmp YENC_BY=uuenview bench/compare_yenc.sh
-#   TAVREL_CODEC=ssse3 bench/compare_yenc.sh      # any path by name: scalar, ssse3, avx2
+#   TAVREL_CODEC=ssse3 bench/compare_yenc.sh      # any path by name: scalar, ssse3, avx2, avx512
+#   BASE=path/to/another/tavrel-cli bench/compare_yenc.sh
+# BASE (a build of an earlier commit) adds its decode of the yEnc text to every round, so that a
+# change is measured against what it replaces under the same load.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,8 +19,9 @@ cli=${1:-$here/../build/src/cli/tavrel-cli}
 rounds=${ROUNDS:-7}
 mib=${SIZE_MIB:-256}
 yenc_by=${YENC_BY:-uuenview}
+base=${BASE:-}
 . "$here/timing.sh"
-need_tools compare_yenc "$cli" uuenview uudeview
+need_tools compare_yenc "$cli" uuenview uudeview ${base:+"$base"}
 make_work yenc
 mkdir -p "$work/text" "$work/out-yenc" "$work/out-uu" "$work/out-peer"
 # The file, two texts, three outputs.
@@ -45,6 +49,9 @@ cat "$work/r.bin" "$work"/text/* >/dev/null # into the page cache
 for ((round = 1; round <= rounds; round++)); do
     run yenc "$work/out-yenc/r.bin" "$cli" decode --output-dir "$work/out-yenc" "$work/text/r.yenc"
     run uu "$work/out-uu/r.bin" "$cli" decode --output-dir "$work/out-uu" "$work/text/r.uue"
+    if [[ -n $base ]]; then
+        run base "$work/out-yenc/r.bin" "$base" decode --output-dir "$work/out-yenc" "$work/text/r.yenc"
+    fi
     run peer "$work/out-peer/r.bin" uudeview -i -o -q -p "$work/out-peer/" "$work/text/r.yenc"
 done
 for out in out-yenc out-uu out-peer; do
@@ -59,5 +66,10 @@ awk -v ty="$ty" -v tu="$tu" -v tp="$tp" 'BEGIN {
     printf "  tavrel-cli decode, classic  %8.4f s\n", tu
     printf "  uudeview, yEnc              %8.4f s   %4.1fx the yEnc decode\n", tp, tp / ty
 }'
-echo "  rounds (yEnc, classic, uudeview):"
-paste "$work/times/yenc" "$work/times/uu" "$work/times/peer" | sed 's/^/    /'
+if [[ -n $base ]]; then
+    awk -v ty="$ty" -v tb="$(median "$work/times/base")" 'BEGIN {
+        printf "  BASE decode, yEnc           %8.4f s   the yEnc decode at %.2fx its speed\n", tb, tb / ty
+    }'
+fi
+echo "  rounds (yEnc, classic, uudeview${base:+, BASE}):"
+paste "$work/times/yenc" "$work/times/uu" "$work/times/peer" ${base:+"$work/times/base"} | sed 's/^/    /'
