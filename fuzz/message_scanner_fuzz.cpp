@@ -1,6 +1,7 @@
 // The message scanner over any bytes, fed as the line reader cuts a text: its parts open and
 // end in turn, header blocks are counted in order, what it hands on is pieces of the text (never
-// more bytes than came in), and a text it takes for plain comes out byte for byte.
+// more bytes than came in), and a text it takes for plain from the start (never for a message)
+// comes out byte for byte.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ TAVREL_FUZZ_TARGET(message_scanner)(const std::uint8_t* data, std::size_t size) 
     MessageScanner scanner;
     std::vector<ScanStep> steps;
     Followed state;
+    bool mail = false;  // the text was taken for a message at some point
     std::size_t pos = 0;
     while (pos < text.size()) {
         const ReferencePiece piece = ReferenceNextPiece(text, pos);
@@ -63,6 +65,7 @@ TAVREL_FUZZ_TARGET(message_scanner)(const std::uint8_t* data, std::size_t size) 
             piece.cut ? std::string_view() : text.substr(after, piece.next - after);
         scanner.Take(piece.text, piece.cut, line_end, steps);
         CheckSteps(steps, state);
+        mail = mail || scanner.IsMail();
         pos = piece.next;
         FUZZ_CHECK(state.body.size() <= pos);
     }
@@ -70,6 +73,8 @@ TAVREL_FUZZ_TARGET(message_scanner)(const std::uint8_t* data, std::size_t size) 
     CheckSteps(steps, state);
     FUZZ_CHECK(!state.open);
     FUZZ_CHECK(state.body.size() <= text.size());
-    if (scanner.Plain()) FUZZ_CHECK(state.body == text);
+    // A text that turns plain after a message (what follows an article's last line is no
+    // article) has had its message's structure taken out.
+    if (!mail) FUZZ_CHECK(state.body == text);
     return 0;
 }

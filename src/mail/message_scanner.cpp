@@ -219,6 +219,8 @@ void MessageScanner::HandOnHeld(std::vector<ScanStep>& steps) {
     if (HeldMakesPlain()) {
         m_form = Form::kPlain;
     } else {
+        // A mailbox whose first header block is too long is a mailbox still.
+        if (m_form == Form::kUndecided) m_form = m_candidate;
         StartPart(nullptr, steps);
     }
     m_state = State::kBody;

@@ -794,6 +794,7 @@ const RunResult& DecodeRun::RunDecode() {
     m_articleMayStart = true;
     m_scanner = mail::MessageScanner();
     m_feedContinues = false;
+    m_afterMessage = false;
     m_leaf = Leaf::kNone;
     const std::size_t block = IoBlockBytes(m_options, m_inputSize);
     platform::LineReader reader(m_input, block);

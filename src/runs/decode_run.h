@@ -230,6 +230,7 @@ class DecodeRun : private RunBase {
     std::vector<mail::ScanStep> m_steps;
     std::string m_inputName = "message";
     bool m_feedContinues = false;  // the next piece searched continues the line of the last one
+    bool m_afterMessage = false;   // pieces of a message were searched
     enum class Leaf { kNone, kText, kFile, kSkipped };
     Leaf m_leaf = Leaf::kNone;
     mail::TransferEncoding m_leafEncoding = mail::TransferEncoding::kSevenBit;

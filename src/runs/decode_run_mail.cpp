@@ -58,6 +58,12 @@ bool DecodeRun::TakeStep(const mail::ScanStep& step) {
         // The scanner has undone an article's dot-stuffing and taken its last line.
         m_article = false;
         m_articleMayStart = false;
+        m_afterMessage = true;
+    } else if (m_afterMessage) {
+        // What follows a message that is no message of its own (an article without MIME
+        // headers after an article with them) starts afresh, as a text does.
+        m_afterMessage = false;
+        m_articleMayStart = true;
     }
     switch (m_leaf) {
         case Leaf::kNone:

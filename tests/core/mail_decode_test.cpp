@@ -283,6 +283,13 @@ TEST(MailDecode, MailboxesAndArticlesGiveEachMessagesFiles) {
              "--b--\n.\n220 0 <b@example>\n" + Multipart("c") +
              Attachment("c", "two.bin", "QUJD\n") + "--c--\n.\n",
          {{"one.txt", seven}, {"two.bin", "ABC"}}},
+        // An article without MIME headers after one with them is read as an article still:
+        // its yEnc line of one '.' (the byte 4) comes doubled.
+        {"an article after a MIME article",
+         "222 0 <a@example>\n" + Multipart("b") + Attachment("b", "one.bin", "QUJD\n") +
+             "--b--\n.\n220 0 <b@example>\nSubject: four\n\n=ybegin line=128 size=1 "
+             "name=four.bin\n..\n=yend size=1 crc32=d56f2b94\n.\n",
+         {{"one.bin", "ABC"}, {"four.bin", "\x04"}}},
     };
     for (const Row& row : rows) {
         TempDir dir;
