@@ -71,6 +71,7 @@ TAVREL_FUZZ_TARGET(message_scanner)(const std::uint8_t* data, std::size_t size) 
     }
     scanner.Finish(steps);
     CheckSteps(steps, state);
+    mail = mail || scanner.IsMail();
     FUZZ_CHECK(!state.open);
     FUZZ_CHECK(state.body.size() <= text.size());
     // A text that turns plain after a message (what follows an article's last line is no

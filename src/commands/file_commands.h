@@ -37,9 +37,9 @@ class FileCommands {
     void DecodeMultipartFiles(const std::vector<std::string>& paths);
 
     // Files dropped on the window, in the order dropped: one that holds a begin line in its
-    // first 64 KiB is decoded, any other file encoded, each as Decode or Encode would; a
-    // folder is refused with a message. Parts are never guessed: Decode Multipart needs its
-    // dialog.
+    // first 64 KiB, or starts as a saved mail, is decoded, any other file encoded, each as Decode
+    // or Encode would; a folder is refused with a message. Parts are never guessed: Decode
+    // Multipart needs its dialog.
     void OnDropFiles(const std::vector<std::string>& paths);
 
     // Whether a command's files are being done (its runs, and the boxes and questions between

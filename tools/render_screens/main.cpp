@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include "app/help_window.h"
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
+#include "commands/file_commands.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
 #include "commands/replace_dialog.h"
@@ -178,6 +181,32 @@ int main(int argc, char** argv) {
 
     CSetupSheet setup(DefaultDirectories{"/home/anna/photos", "/home/anna/mail"}, app.Frame());
     SaveWidget(setup, "setup_sheet");
+
+    // A saved mail decoded in the window: a real decode of a mail made here, named relative to
+    // the scratch folder, whose lines follow the ones above.
+    QDir::setCurrent(scratch.path());
+    QDir().mkpath(QStringLiteral("mail"));
+    QFile mail(QStringLiteral("mail/holiday.eml"));
+    if (mail.open(QIODevice::WriteOnly)) {
+        mail.write(
+            "From: anna@example.org\nSubject: Lisbon\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=\"=_lisbon\"\n\n"
+            "--=_lisbon\nContent-Type: text/plain; charset=utf-8\n\nThe pictures, and the map.\n"
+            "--=_lisbon\nContent-Type: image/jpeg\nContent-Disposition: attachment;\n"
+            " filename*=utf-8''Stra%C3%9Fenbahn.jpg\nContent-Transfer-Encoding: base64\n\n"
+            "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8U\n"
+            "--=_lisbon\nContent-Type: application/pdf; name=\"map.pdf\"\n"
+            "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n"
+            "--=_lisbon\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+            "iVBORw0KGgo=\n--=_lisbon--\n");
+        mail.close();
+    }
+    app.Commands().DecodeFiles({"mail/holiday.eml"});
+    QElapsedTimer waited;
+    waited.start();
+    while (app.Commands().Busy() && waited.elapsed() < 10000) QApplication::processEvents();
+    QApplication::processEvents();
+    SaveWidget(*app.Frame(), "mail_decoded");
 
     return g_failed ? 1 : 0;
 }
