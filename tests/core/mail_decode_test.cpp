@@ -91,6 +91,15 @@ m.add_attachment('a line with = signs and trailing blanks   \n' + 'x' * 200 + '\
                  filename='notes.txt', cte='quoted-printable')
 m.add_attachment('plain seven bit\nsecond line\n', filename='seven.txt', cte='7bit')
 mails['qp-crlf.eml'] = m.as_bytes(policy=email.policy.SMTP)
+# A text part in base64 whose text holds a uu section, in a message inside the message.
+m = EmailMessage()
+m['Subject'] = 'forwarded'
+m.set_content('the forwarded note\n')
+inner = EmailMessage()
+inner['Subject'] = 'note'
+inner.set_content('see\n' + uu('in-base64.bin', blob(250)) + 'end of note\n', cte='base64')
+m.add_attachment(inner)
+mails['forwarded.eml'] = m.as_bytes(policy=email.policy.default)
 # A mailbox of two messages, the first with a body line that starts "From ".
 box_path = os.path.join(out, 'box.mbox')
 box = mailbox.mbox(box_path)
@@ -141,7 +150,7 @@ TEST(MailDecode, AttachmentsEqualWhatPythonsEmailExtracts) {
     const auto made = RunCommand("python3 " + ShellQuote(dir / "mails.py") + " " +
                                  ShellQuote(dir.path()) + " 2>&1");
     ASSERT_EQ(0, made.status) << made.out;
-    for (const char* name : {"nested.eml", "qp-crlf.eml", "box.mbox"}) {
+    for (const char* name : {"nested.eml", "qp-crlf.eml", "forwarded.eml", "box.mbox"}) {
         const Files want = FilesIn(dir / ("expect/" + std::string(name)));
         ASSERT_FALSE(want.empty()) << name;
         const MailOutcome got = DecodeMail(dir / name, dir / ("out/" + std::string(name)));
