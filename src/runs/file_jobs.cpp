@@ -63,6 +63,21 @@ RunError NoFolderOfItsOwn(const std::string& path) {
     return RunError{FileAction::kOpen, platform::FileError{path, 0, texts::kNoFolderOfItsOwn}};
 }
 
+// How the parts join when any of them is of yEnc: placed by their ranges, whatever order they
+// were given in. Nothing when none is.
+std::optional<YencJoinPlan> YencPlanFor(const std::vector<std::string>& parts) {
+    std::vector<YencPartHead> heads;
+    std::vector<std::string> names;
+    bool yenc = false;
+    for (const std::string& part : parts) {
+        heads.push_back(ReadYencPartHead(part));
+        names.push_back(platform::FileNameOf(part));
+        yenc = yenc || heads.back().begin.has_value();
+    }
+    if (!yenc) return std::nullopt;
+    return PlanYencJoin(heads, names);
+}
+
 // The file an input names (following a symbolic link, as opening it does); nothing when there
 // is none.
 std::optional<platform::FileIdentity> InputIdentity(const std::string& path, bool dash_is_stdin) {
@@ -299,6 +314,25 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
     return complete && !m_host.StopRequested();
 }
 
+bool FileJobs::DecodeYencParts(const std::vector<std::string>& parts, const YencJoinPlan& plan,
+                               const PartsSource& given, RunOptions options) {
+    PartsSource ordered;
+    for (const std::size_t part : plan.order) {
+        if (auto error = ordered.Add(parts[part])) {
+            m_host.ShowError(*error);
+            return false;
+        }
+    }
+    std::vector<Shortfall> noted;
+    for (const YencJoinPlan::Finding& finding : plan.findings) {
+        noted.push_back({Shortfall::Kind::kIncomplete, platform::FileNameOf(parts[finding.part]),
+                         finding.what});
+    }
+    options.join_yenc_parts = true;
+    return Decode(ordered, ordered.Size(), parts.front(), OutputFolderFor(parts.front()),
+                  given.Identities(), options, nullptr, std::move(noted));
+}
+
 bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
     if (parts.empty()) return true;
     PartsSource joined;
@@ -331,32 +365,8 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         }
     }
     options.keep_section_on_read_error = false;
-    // yEnc parts are placed by their ranges, whatever order they were given in.
-    std::vector<YencPartHead> heads;
-    std::vector<std::string> names;
-    bool yenc = false;
-    for (const std::string& part : parts) {
-        heads.push_back(ReadYencPartHead(part));
-        names.push_back(platform::FileNameOf(part));
-        yenc = yenc || heads.back().begin.has_value();
-    }
-    if (yenc) {
-        const YencJoinPlan plan = PlanYencJoin(heads, names);
-        PartsSource ordered;
-        for (const std::size_t part : plan.order) {
-            if (auto error = ordered.Add(parts[part])) {
-                m_host.ShowError(*error);
-                EndCommand();
-                return false;
-            }
-        }
-        std::vector<Shortfall> noted;
-        for (const YencJoinPlan::Finding& finding : plan.findings)
-            noted.push_back({Shortfall::Kind::kIncomplete, names[finding.part], finding.what});
-        options.join_yenc_parts = true;
-        const bool complete =
-            Decode(ordered, ordered.Size(), parts.front(), OutputFolderFor(parts.front()),
-                   joined.Identities(), options, nullptr, std::move(noted));
+    if (const std::optional<YencJoinPlan> plan = YencPlanFor(parts)) {
+        const bool complete = DecodeYencParts(parts, *plan, joined, options);
         EndCommand();
         return complete;
     }

@@ -23,6 +23,8 @@
 namespace tavrel {
 
 class JoinChecks;
+class PartsSource;
+struct YencJoinPlan;
 
 // What a front end gives the jobs: a progress for each run, and a way to show a failure.
 class JobHost {
@@ -117,6 +119,10 @@ class FileJobs final : private ReplaceQuestion {
                 const std::string& folder, std::vector<platform::FileIdentity> protect,
                 const RunOptions& options, JoinChecks* checks = nullptr,
                 std::vector<Shortfall> noted = {});
+    // Decodes the `given` parts in the order `plan` places them, each of its findings noted
+    // as a warning; false (reported) when a part can't be read again.
+    bool DecodeYencParts(const std::vector<std::string>& parts, const YencJoinPlan& plan,
+                         const PartsSource& given, RunOptions options);
     // Tells the host what came of a run of `input` (as the user named it), and any `findings`
     // of a join's checks; true when the run was complete.
     bool Report(const RunResult& result, const std::string& input,
