@@ -78,6 +78,15 @@ std::optional<YencJoinPlan> YencPlanFor(const std::vector<std::string>& parts) {
     return PlanYencJoin(heads, names);
 }
 
+// What there is to read of an opened input, from where its reading starts: standard input may
+// be a regular file that another program has read part way, and the run counts its parts, its
+// progress and the end of its reading by what is left. 0 when that is not known before the end
+// (a pipe, a device).
+std::uint64_t BytesToRead(const platform::File& input) {
+    const std::optional<platform::ByteSource::Extent> extent = input.RegularExtent();
+    return extent ? extent->bytes_left : 0;
+}
+
 // The file an input names (following a symbolic link, as opening it does); nothing when there
 // is none.
 std::optional<platform::FileIdentity> InputIdentity(const std::string& path, bool dash_is_stdin) {
@@ -262,8 +271,8 @@ bool FileJobs::DecodeFiles(const std::vector<std::string>& paths) {
             complete = false;
             continue;
         }
-        complete &=
-            Decode(input, input.Size(), path, OutputFolderFor(path), ProtectedFor(input), options);
+        complete &= Decode(input, BytesToRead(input), path, OutputFolderFor(path),
+                           ProtectedFor(input), options);
     }
     EndCommand();
     return complete && !m_host.StopRequested();
@@ -296,9 +305,10 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
             complete = false;
             continue;
         }
-        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, input.Size());
-        EncodeRun run(input, input.Size(), part_size_kb, path, m_log, *progress,
-                      OutputFolderFor(path), ProtectedFor(input), options);
+        const std::uint64_t size = BytesToRead(input);
+        std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kEncode, size);
+        EncodeRun run(input, size, part_size_kb, path, m_log, *progress, OutputFolderFor(path),
+                      ProtectedFor(input), options);
         // The begin line states the source's own permission bits, so that a private file stays
         // private wherever the text is decoded.
         const bool standard_input = m_options.dash_is_stdin && path == "-";

@@ -846,6 +846,15 @@ TEST(Cli, PipesBothWaysAndNamedOutputs) {
     for (const Row& row : {
              Row{"stdin to stdout and back",
                  "$CLI encode --name data.bin -o - <f 2>log | $CLI decode -o - 2>>log", 0, data},
+             // Standard input that another program read part way: what is left of it.
+             Row{"stdin read part way",
+                 "(dd bs=1000 count=1 of=/dev/null status=none && $CLI encode --name data.bin -o "
+                 "- 2>log) <f | $CLI decode -o - 2>>log",
+                 0, data.substr(1000)},
+             Row{"stdin read part way, base64",
+                 "(dd bs=1000 count=1 of=/dev/null status=none && $CLI encode --base64 --name "
+                 "data.bin -o - 2>log) <f | $CLI decode -o - 2>>log",
+                 0, data.substr(1000)},
              Row{"a file to stdout", "$CLI encode -o - f 2>log", 0,
                  testing::ReferenceText("f", data)},
              Row{"the text named", "$CLI encode --name data.bin -o t.uue f >log && cat t.uue", 0,
