@@ -170,13 +170,16 @@ void MessageScanner::StartHeaders(BlockOf of, bool keep_held) {
 void MessageScanner::Hold(std::string_view piece, bool cut, std::string_view line_end,
                           bool in_block) {
     HeldPiece held;
-    held.start = m_held.size();
-    held.size = piece.size();
+    held.start = static_cast<std::uint32_t>(m_held.size());
+    held.size = static_cast<std::uint32_t>(piece.size());
     held.cut = cut;
     held.in_block = in_block;
-    held.line_end = cut ? std::string_view() : line_end;
     m_held.append(piece);
-    m_pieces.push_back(std::move(held));
+    if (!cut) {
+        held.end_size = static_cast<std::uint8_t>(line_end.size());
+        m_held.append(line_end);
+    }
+    m_pieces.push_back(held);
 }
 
 void MessageScanner::TakeHeaderPiece(std::string_view piece, bool cut, std::string_view line_end,
@@ -224,9 +227,10 @@ void MessageScanner::HandOnHeld(std::vector<ScanStep>& steps) {
         StartPart(nullptr, steps);
     }
     m_state = State::kBody;
+    const std::string_view text = m_held;
     for (const HeldPiece& held : m_pieces) {
-        Body(std::string_view(m_held).substr(held.start, held.size), held.cut, held.line_end,
-             steps);
+        Body(text.substr(held.start, held.size), held.cut,
+             text.substr(held.start + held.size, held.end_size), steps);
     }
     m_block.clear();
     m_clearHeld = true;

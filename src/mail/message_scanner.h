@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,11 +85,12 @@ class MessageScanner {
     enum class State { kStart, kHeaders, kBody, kMaybeBoundary };
     // A piece of a gathered header block, kept so that a block that turns out not to be one
     // can be handed on as the pieces it came in.
+    // Small, as a block of short folded lines has many: its text and line end lie in m_held.
     struct HeldPiece {
-        std::size_t start = 0, size = 0;
+        std::uint32_t start = 0, size = 0;
+        std::uint8_t end_size = 0;  // the line end's, right after the piece
         bool cut = false;
         bool in_block = false;  // part of the header block (not a separator or status line)
-        std::string line_end;
     };
     // The header block under way: of the message at the top of the text (or of a mailbox's
     // message), of a part of a multipart, or of a message/rfc822 part's message.
