@@ -73,9 +73,39 @@ struct YencKernelVbmi2 {
     }
 };
 
+// The decode's pass over whole lines, 64 characters a vector; the lines at the edges of the
+// text go through the 32-byte kernel.
+struct YencStreamVbmi2 {
+    static constexpr std::size_t kWidth = 64;
+    using Mask = std::uint64_t;
+    static constexpr Mask kAll = ~Mask{0};
+    using LineKernel = YencKernelVbmi2;
+
+    struct Marks64 {
+        Mask equals, returns, feeds;
+    };
+
+    static Marks64 Marks(const char* s) {
+        const __m512i v = _mm512_loadu_si512(s);
+        return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('=')),
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
+                _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'))};
+    }
+
+    static unsigned char* DecodeEscaped(const char* s, Mask removed, Mask escaped,
+                                        unsigned char* out) {
+        const __m512i values =
+            _mm512_sub_epi8(_mm512_loadu_si512(s), _mm512_set1_epi8(kYencOffset));
+        const __m512i bytes =
+            _mm512_mask_sub_epi8(values, escaped, values, _mm512_set1_epi8(kYencEscapeOffset));
+        _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(~removed, bytes));
+        return out + (64 - static_cast<std::size_t>(__builtin_popcountll(removed)));
+    }
+};
+
 }  // namespace
 
 const YencCodec kAvx512YencCodec = {"avx512", YencEncodeWith<YencKernelVbmi2>,
-                                    YencDecodeStreamWith<YencKernelVbmi2>, SupportedAvx512Vbmi2};
+                                    YencDecodeStreamWith<YencStreamVbmi2>, SupportedAvx512Vbmi2};
 
 }  // namespace tavrel

@@ -366,8 +366,10 @@ YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t 
 template <typename Kernel>
 YencLinesDone YencDecodeStreamWith(const char* src, std::size_t len, std::size_t max_lines,
                                    unsigned char* dst) {
+    using Mask = typename Kernel::Mask;
     constexpr std::size_t kWidth = Kernel::kWidth;
-    constexpr std::uint32_t kTop = std::uint32_t{1} << (kWidth - 1);
+    constexpr Mask kTop = Mask{1} << (kWidth - 1);
+    const auto count = [](Mask m) { return static_cast<std::size_t>(__builtin_popcountll(m)); };
     YencLinesDone done;
     if (len == 0 || YencLineLeft(src, len)) return done;
     unsigned char* out = dst;
@@ -376,39 +378,39 @@ YencLinesDone YencDecodeStreamWith(const char* src, std::size_t len, std::size_t
     bool open_cr = false;  // a carriage return ended it: a line feed must come first
     while (pos + kWidth <= len && done.lines < max_lines) {
         const char* s = src + pos;
-        const YencMarks marks = Kernel::Marks(s);
-        const std::uint32_t escapes = marks.equals & ~static_cast<std::uint32_t>(carry);
-        const std::uint32_t escaped = (escapes << 1) | static_cast<std::uint32_t>(carry);
-        const std::uint32_t ends = marks.returns | marks.feeds;
+        const auto marks = Kernel::Marks(s);
+        const Mask escapes = marks.equals & ~static_cast<Mask>(carry);
+        const Mask escaped = (escapes << 1) | static_cast<Mask>(carry);
+        const Mask ends = marks.returns | marks.feeds;
         const bool plain = (marks.equals & (marks.equals >> 1)) == 0 && (escaped & ends) == 0 &&
                            (marks.returns & ~(marks.feeds >> 1) & (kTop - 1)) == 0 &&
                            !(open_cr && (marks.feeds & 1) == 0);
         if (!plain) break;
-        const std::size_t lines = Bits32(marks.feeds);
+        const std::size_t lines = count(marks.feeds);
         if (lines > max_lines - done.lines) break;
         bool left = false;
-        for (std::uint32_t m = marks.feeds; m != 0; m &= m - 1) {
-            const std::size_t next = pos + static_cast<std::size_t>(__builtin_ctz(m)) + 1;
+        for (Mask m = marks.feeds; m != 0; m &= m - 1) {
+            const std::size_t next = pos + static_cast<std::size_t>(__builtin_ctzll(m)) + 1;
             left = left || YencLineLeft(src + next, len - next);
         }
         if (left) break;
-        const std::uint32_t removed = escapes | ends;
+        const Mask removed = escapes | ends;
         unsigned char* end = Kernel::DecodeEscaped(s, removed, escaped, out);
         carry = (escapes & kTop) != 0;
         open_cr = (marks.returns & kTop) != 0;
         if (marks.feeds != 0) {
             // The bytes after the last line feed are the next line's.
-            const int last = 31 - __builtin_clz(marks.feeds);
-            const std::uint32_t after =
-                last == 31 ? 0 : ~removed & (Kernel::kAll & ~((std::uint32_t{2} << last) - 1));
+            const int last = 63 - __builtin_clzll(marks.feeds);
+            const Mask through = last == 63 ? ~Mask{0} : (Mask{2} << last) - 1;
             done.lines += lines;
             done.consumed = pos + static_cast<std::size_t>(last) + 1;
-            done.written = static_cast<std::size_t>(end - dst) - Bits32(after);
+            done.written =
+                static_cast<std::size_t>(end - dst) - count(~removed & Kernel::kAll & ~through);
         }
         out = end;
         pos += kWidth;
     }
-    const YencLinesDone rest = YencDecodeLinesWith<Kernel>(
+    const YencLinesDone rest = YencDecodeLinesWith<typename Kernel::LineKernel>(
         src + done.consumed, len - done.consumed, max_lines - done.lines, dst + done.written);
     done.lines += rest.lines;
     done.consumed += rest.consumed;
