@@ -1,7 +1,5 @@
 #include "mail/message_scanner.h"
 
-#include <algorithm>
-
 namespace tavrel::mail {
 
 namespace {
@@ -135,13 +133,13 @@ void MessageScanner::StartAt(std::string_view piece, bool cut, std::string_view 
     }
     if (!cut && IsStatusLine(piece)) {
         m_candidate = Form::kArticle;
-        Hold(piece, cut, line_end, false);
+        Hold(piece, cut, line_end);
         StartHeaders(BlockOf::kTop, true);
         return;
     }
     if (StartsWith(piece, "From ") && m_form == Form::kUndecided) {
         m_candidate = Form::kMailbox;
-        Hold(piece, cut, line_end, false);
+        Hold(piece, cut, line_end);
         m_skipLine = cut;
         StartHeaders(BlockOf::kTop, true);
         return;
@@ -167,13 +165,11 @@ void MessageScanner::StartHeaders(BlockOf of, bool keep_held) {
     }
 }
 
-void MessageScanner::Hold(std::string_view piece, bool cut, std::string_view line_end,
-                          bool in_block) {
+void MessageScanner::Hold(std::string_view piece, bool cut, std::string_view line_end) {
     HeldPiece held;
     held.start = static_cast<std::uint32_t>(m_held.size());
     held.size = static_cast<std::uint32_t>(piece.size());
     held.cut = cut;
-    held.in_block = in_block;
     m_held.append(piece);
     if (!cut) {
         held.end_size = static_cast<std::uint8_t>(line_end.size());
@@ -187,7 +183,7 @@ void MessageScanner::TakeHeaderPiece(std::string_view piece, bool cut, std::stri
     if (line_start) {
         if (piece.empty() && !cut) {
             // The blank line that ends the block.
-            Hold(piece, cut, line_end, false);
+            Hold(piece, cut, line_end);
             EndHeaderBlock(steps);
             return;
         }
@@ -209,13 +205,13 @@ void MessageScanner::TakeHeaderPiece(std::string_view piece, bool cut, std::stri
     }
     if (m_block.size() + piece.size() + line_end.size() > kMaxHeaderBlock) {
         // Too long for a header block: what was gathered, and this piece, are text.
-        Hold(piece, cut, line_end, false);
+        Hold(piece, cut, line_end);
         HandOnHeld(steps);
         return;
     }
     m_block.append(piece);
     if (!cut) m_block.append(line_end);
-    Hold(piece, cut, line_end, true);
+    Hold(piece, cut, line_end);
 }
 
 void MessageScanner::HandOnHeld(std::vector<ScanStep>& steps) {

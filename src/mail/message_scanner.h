@@ -90,7 +90,6 @@ class MessageScanner {
         std::uint32_t start = 0, size = 0;
         std::uint8_t end_size = 0;  // the line end's, right after the piece
         bool cut = false;
-        bool in_block = false;  // part of the header block (not a separator or status line)
     };
     // The header block under way: of the message at the top of the text (or of a mailbox's
     // message), of a part of a multipart, or of a message/rfc822 part's message.
@@ -104,7 +103,7 @@ class MessageScanner {
                         std::vector<ScanStep>& steps);
     void TakeBodyPiece(std::string_view piece, bool cut, std::string_view line_end,
                        std::vector<ScanStep>& steps);
-    void Hold(std::string_view piece, bool cut, std::string_view line_end, bool in_block);
+    void Hold(std::string_view piece, bool cut, std::string_view line_end);
     // The header block ended (at a blank line, or before a line that is no header line).
     void EndHeaderBlock(std::vector<ScanStep>& steps);
     // The gathered pieces go on as body: of the text, when `plain`, else of a text part.
