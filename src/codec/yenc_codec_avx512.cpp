@@ -1,6 +1,7 @@
-// The yEnc path for processors with AVX-512 VBMI2: 32 bytes a vector, as the AVX2 path, but an
-// escape is placed by one expand and the characters a decode drops are taken out by one
-// compress, in place of the four 8-byte shuffles of the older sets. This file alone is compiled
+// The yEnc path for processors with AVX-512 VBMI2: an encode's escapes are placed by one expand
+// (32 bytes a vector, as the AVX2 path), and a decode's escapes and line ends are taken out by
+// one compress (64 characters a vector, in one pass over the text), in place of the 8-byte
+// shuffles of the older sets. This file alone is compiled
 // with those sets; what it includes has internal linkage or is declared only, so none of their
 // code can leak into the rest of the program.
 #include "codec/kernels_avx2.h"
@@ -53,13 +54,6 @@ struct YencKernelVbmi2 {
 
     static std::uint32_t Equals(const char* s) {
         return _mm256_cmpeq_epi8_mask(Load32(s), _mm256_set1_epi8('='));
-    }
-
-    static YencMarks Marks(const char* s) {
-        const __m256i v = Load32(s);
-        return {_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('=')),
-                _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r')),
-                _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n'))};
     }
 
     static unsigned char* DecodeEscaped(const char* s, std::uint32_t removed, std::uint32_t escaped,

@@ -9,8 +9,10 @@
 //                                      at most (the characters, then scratch).
 //   Ends(s) -> mask                    bits where s[0, kWidth) holds CR or LF
 //   Equals(s) -> mask                  bits where it holds '='
-//   Marks(s) -> YencMarks              bits where it holds '=', CR and LF, from one load
-//                                      (a kernel that streams, YencDecodeStreamWith, only)
+//   Marks(s) -> marks                  bits where it holds '=', CR and LF (`equals`,
+//                                      `returns`, `feeds`), from one load: a kernel that
+//                                      streams (YencDecodeStreamWith) only, which also names
+//                                      its Mask type and its LineKernel
 //   DecodeEscaped(s, removed, escaped, out) -> end
 //                                      the bytes of s[0, kWidth) but those in `removed`, each
 //                                      less 42 and, in `escaped`, less 64 more, at out on; for
@@ -235,13 +237,6 @@ template <typename Kernel>
     return Kernel::DecodeEscaped(s, escapes | ~valid, escaped, out);
 }
 
-// Where a vector holds '=', CR and LF: a bit for each character.
-struct YencMarks {
-    std::uint32_t equals = 0;
-    std::uint32_t returns = 0;
-    std::uint32_t feeds = 0;
-};
-
 // The length of the line at s[0, rest) up to its first CR or LF, and the length with its end,
 // or 0 when the line has no end in view or a CR that no LF follows.
 struct YencLineSpan {
@@ -353,7 +348,8 @@ YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t 
 }
 
 // Whole lines in one pass over the text, a vector at a time, line ends and all: the escapes,
-// carriage returns and line feeds are dropped by the same shuffles. A vector is decoded when
+// carriage returns and line feeds are dropped in the same step. The kernel names its mask type
+// (a bit a character) and the kernel of YencDecodeLinesWith (LineKernel). A vector is decoded when
 // everything in it is plain: no "==" (only damaged texts have one), no escape of a line end,
 // no carriage return without its line feed, no line after it that begins with a dot or "=y",
 // and not more lines than are asked for. The lines are counted as their line feeds pass; the
@@ -361,8 +357,8 @@ YencLinesDone YencDecodeLinesWith(const char* src, std::size_t len, std::size_t 
 // line not yet seen whole. At the first vector that is not plain, or near the end of the text,
 // the line begun is decoded again by YencDecodeLinesWith, which takes the rest.
 //
-// Bytes are written by 8-byte quarters, each at most at the offset of its characters, so
-// nothing past dst + len is written; what lies past the bytes reported is scratch.
+// A vector's bytes are written at most at the offset of its characters, kWidth bytes at the
+// most, so nothing past dst + len is written; what lies past the bytes reported is scratch.
 template <typename Kernel>
 YencLinesDone YencDecodeStreamWith(const char* src, std::size_t len, std::size_t max_lines,
                                    unsigned char* dst) {
