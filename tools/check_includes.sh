@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Compiles every source of the core, the CLI, the tools and the tests on its own, without the
-# window and without writing anything (-fsyntax-only): each library is built as one unity
-# file, which hides an include a source is missing when another source of the library makes
-# up for it. Configures build-includes with the unity build off for the commands, and runs
-# them there, as many at once as there are processors. Prints each source that fails with what
-# the compiler said; exits 1 when one does.
+# Compiles every source of the core, the CLI and the tools on its own, without the window and
+# without writing anything (-fsyntax-only): each library under src/ is built as one unity file,
+# which hides an include a source is missing when another source of the library makes up for
+# it, and the tools are not built by ./test at all. The sources of the tests and the fuzz
+# targets are left out: no unity build joins them, so the main and the sanitized builds already
+# compile each of them on its own. Configures build-includes with the unity build off for the
+# commands, and runs them there, as many at once as there are processors. Prints each source
+# that fails with what the compiler said; exits 1 when one does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +16,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_GUI=O
 
 python3 - "$build/compile_commands.json" "$(nproc)" <<'EOF'
 import json
+import os
 import shlex
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-commands = json.load(open(sys.argv[1]))
+# Only what no other build compiles alone: the libraries of src/ and the tools.
+root = os.getcwd()
+commands = [entry for entry in json.load(open(sys.argv[1]))
+            if os.path.relpath(entry["file"], root).split(os.sep)[0] in ("src", "tools")]
 jobs = int(sys.argv[2])
 
 

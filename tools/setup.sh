@@ -88,10 +88,13 @@ debian_flags() {
 # configure_sanitized BUILD_DIR: configures the one clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, without the window: the core, the CLI and their tests, and the
 # fuzz targets, whose coverage hooks the whole core then carries. ./test runs its tests and a
-# short run of each target; tools/fuzz.sh builds and runs the targets alone.
+# short run of each target; tools/fuzz.sh builds and runs the targets alone. Its code carries
+# line tables alone for debug information: the sanitizers' reports name files and lines all the
+# same, and the build takes less time.
 configure_sanitized() {
     local dir=$1
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
         -DTAVREL_GUI=OFF -DTAVREL_TESTS=ON -DTAVREL_SANITIZE=ON -DTAVREL_FUZZ=ON \
         -DTAVREL_CORPUS_DIR="$(cd .. && pwd)/shared/corpus" >/dev/null
 }
