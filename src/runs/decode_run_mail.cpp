@@ -287,16 +287,10 @@ bool DecodeRun::EndLeaf(const char* why, bool at_boundary) {
 
 std::int64_t DecodeRun::DecodeLeafBulk(platform::LineReader& reader, std::size_t most) {
     if (m_leafEncoding != mail::TransferEncoding::kBase64 || !m_leafBase64.Aligned()) return 0;
-    const std::string_view text = reader.Peek(kLeafPeek);
-    // The lines in view decode to at most three bytes for every four characters.
-    const std::size_t most_bytes = 3 * (text.size() / 4);
-    if (m_output.Room() < most_bytes && !m_output.Flush()) return -1;
-    if (m_output.Room() < most_bytes) return 0;
-    const Base64LinesDone done = m_base64Codec->decode_lines(
-        text.data(), text.size(), most, reinterpret_cast<unsigned char*>(m_output.Tail()));
-    m_output.Advance(done.written);
-    reader.Advance(done.consumed);
-    return static_cast<std::int64_t>(done.lines);
+    Base64LinesDone done{};
+    const std::int64_t lines = Base64LinesToOutput(reader.Peek(kLeafPeek), most, done);
+    if (lines > 0) reader.Advance(done.consumed);
+    return lines;
 }
 
 }  // namespace tavrel
