@@ -49,7 +49,7 @@ std::string_view Trimmed(std::string_view text) {
 
 // A problem is named once, and a few are enough for a warning: a hostile header can hold
 // thousands of words in unknown charsets.
-void AddProblem(std::vector<std::string>& problems, std::string problem) {
+void AddProblem(std::vector<HeaderProblem>& problems, HeaderProblem problem) {
     constexpr std::size_t kMostProblems = 8;
     if (problems.size() >= kMostProblems) return;
     if (std::find(problems.begin(), problems.end(), problem) != problems.end()) return;
@@ -74,7 +74,7 @@ struct MimeFields {
 // A header line starts a field ("name:", the name of printable characters other than ':'),
 // goes on with the field before it (a blank first), or is the "From " line of a mailbox.
 // Any other line ends the header: what follows it is body text to the peers.
-MimeFields SplitFields(std::string_view block, std::vector<std::string>& problems) {
+MimeFields SplitFields(std::string_view block, std::vector<HeaderProblem>& problems) {
     MimeFields fields;
     std::optional<std::string>* current = nullptr;  // the field being unfolded, if one we read
     std::size_t pos = 0;
@@ -99,7 +99,7 @@ MimeFields SplitFields(std::string_view block, std::vector<std::string>& problem
             std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
                         [](char c) { return c > ' ' && c < 127; });
         if (!printable_name) {
-            AddProblem(problems, "a header line without a field name");
+            AddProblem(problems, {HeaderProblem::Kind::kNoFieldName, {}});
             break;
         }
         const std::string_view name = line.substr(0, colon);
@@ -137,13 +137,13 @@ TransferEncoding EncodingNamed(std::string_view value) {
     return TransferEncoding::kUnknown;
 }
 
-int PartCount(const char* value, std::vector<std::string>& problems, const char* what) {
+int PartCount(const char* value, std::vector<HeaderProblem>& problems, HeaderProblem::Kind what) {
     if (value == nullptr) return 0;
     const std::string_view text = Trimmed(value);
     int number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || number < 0) {
-        AddProblem(problems, std::string("an unreadable ") + what + " of a split message");
+        AddProblem(problems, {what, {}});
         return 0;
     }
     return number;
@@ -247,18 +247,17 @@ std::string WordBytes(char method, std::string_view text) {
 // A word's bytes in UTF-8: converted from its charset, or kept as they are where the charset
 // is UTF-8 already, unknown, or does not hold them (named in `problems` then).
 std::string WordInUtf8(const std::string& charset, const std::string& bytes,
-                       std::vector<std::string>& problems) {
+                       std::vector<HeaderProblem>& problems) {
     if (IsUtf8Charset(charset) || bytes.empty()) return bytes;
     iconv_t cd = g_mime_iconv_open("UTF-8", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        AddProblem(problems, "an unknown charset (" + CharsetShown(charset) + ") in a file name");
+        AddProblem(problems, {HeaderProblem::Kind::kUnknownCharset, CharsetShown(charset)});
         return bytes;
     }
     char* converted = g_mime_iconv_strndup(cd, bytes.data(), bytes.size());
     g_mime_iconv_close(cd);
     if (converted == nullptr) {
-        AddProblem(problems,
-                   "a file name that its charset (" + CharsetShown(charset) + ") does not hold");
+        AddProblem(problems, {HeaderProblem::Kind::kCharsetDoesNotHold, CharsetShown(charset)});
         return bytes;
     }
     std::string text(converted);
@@ -269,7 +268,7 @@ std::string WordInUtf8(const std::string& charset, const std::string& bytes,
 // Undoes the encoded words ("=?charset?B?...?=", "=?charset?Q?...?=") of a parameter's text;
 // the blanks between two adjacent words go, as the words were split only to fit a line.
 // One pass over the text: a search for an end that fails once fails for every later start.
-std::string DecodeEncodedWords(std::string_view text, std::vector<std::string>& problems) {
+std::string DecodeEncodedWords(std::string_view text, std::vector<HeaderProblem>& problems) {
     std::string out;
     std::size_t pos = 0;
     std::size_t after_word = std::string_view::npos;  // where the last word ended in `out`
@@ -312,7 +311,7 @@ std::string DecodeEncodedWords(std::string_view text, std::vector<std::string>& 
 // converted; encoded words are undone here from the text as it stands, so that the bytes of
 // a word whose charset is unknown (or is UTF-8 but holds other bytes) are kept as they are.
 std::optional<std::string> FileNameOf(GMimeParamList* list, std::string_view field,
-                                      const char* name, std::vector<std::string>& problems) {
+                                      const char* name, std::vector<HeaderProblem>& problems) {
     GMimeParam* param = g_mime_param_list_get_parameter(list, name);
     if (param == nullptr) return std::nullopt;
     std::string value;
@@ -331,7 +330,7 @@ std::optional<std::string> FileNameOf(GMimeParamList* list, std::string_view fie
     if (g_mime_param_get_encoding_method(param) == GMIME_PARAM_ENCODING_METHOD_RFC2231 &&
         charset != nullptr && !IsUtf8Charset(charset) &&
         (!IsCharsetKnown(charset) || !g_utf8_validate(value.data(), value.size(), nullptr))) {
-        AddProblem(problems, "an unknown charset (" + CharsetShown(charset) + ") in a file name");
+        AddProblem(problems, {HeaderProblem::Kind::kUnknownCharset, CharsetShown(charset)});
     }
     return std::string(Trimmed(value));
 }
@@ -397,7 +396,7 @@ void ReadContentType(const std::string& value, PartHeader& header) {
     const std::string kept = KeptParameters(value, {"boundary", "name", "id", "number", "total"});
     GMimeContentType* type = g_mime_content_type_parse(MimeOptions(), kept.c_str());
     if (type == nullptr) {
-        AddProblem(header.problems, "an unreadable content type");
+        AddProblem(header.problems, {HeaderProblem::Kind::kUnreadableType, {}});
         return;
     }
     const char* media = g_mime_content_type_get_media_type(type);
@@ -407,7 +406,7 @@ void ReadContentType(const std::string& value, PartHeader& header) {
         header.type = Lowered(media);
         header.subtype = Lowered(sub);
     } else {
-        AddProblem(header.problems, "an unreadable content type");
+        AddProblem(header.problems, {HeaderProblem::Kind::kUnreadableType, {}});
     }
     if (header.IsMultipart()) {
         if (const char* boundary = g_mime_content_type_get_parameter(type, "boundary")) {
@@ -418,10 +417,12 @@ void ReadContentType(const std::string& value, PartHeader& header) {
         FileNameOf(g_mime_content_type_get_parameters(type), value, "name", header.problems);
     if (header.type == "message" && header.subtype == "partial") {
         if (const char* id = g_mime_content_type_get_parameter(type, "id")) header.partial_id = id;
-        header.partial_number = PartCount(g_mime_content_type_get_parameter(type, "number"),
-                                          header.problems, "part number");
-        header.partial_total = PartCount(g_mime_content_type_get_parameter(type, "total"),
-                                         header.problems, "part total");
+        header.partial_number =
+            PartCount(g_mime_content_type_get_parameter(type, "number"), header.problems,
+                      HeaderProblem::Kind::kUnreadablePartNumber);
+        header.partial_total =
+            PartCount(g_mime_content_type_get_parameter(type, "total"), header.problems,
+                      HeaderProblem::Kind::kUnreadablePartTotal);
     }
     g_object_unref(type);
 }
@@ -430,7 +431,7 @@ void ReadDisposition(const std::string& value, PartHeader& header) {
     GMimeContentDisposition* disposition = g_mime_content_disposition_parse(
         MimeOptions(), KeptParameters(value, {"filename"}).c_str());
     if (disposition == nullptr) {
-        AddProblem(header.problems, "an unreadable content disposition");
+        AddProblem(header.problems, {HeaderProblem::Kind::kUnreadableDisposition, {}});
         return;
     }
     if (const char* kind = g_mime_content_disposition_get_disposition(disposition)) {

@@ -20,6 +20,22 @@ enum class TransferEncoding {
     kUnknown
 };
 
+// Something of a header block that could not be read; the user's words for it are the runs'.
+struct HeaderProblem {
+    enum class Kind {
+        kNoFieldName,            // a line that is neither a field nor a field's continuation
+        kUnreadableType,         // Content-Type
+        kUnreadableDisposition,  // Content-Disposition
+        kUnreadablePartNumber,   // message/partial's number=
+        kUnreadablePartTotal,    // message/partial's total=
+        kUnknownCharset,         // of a file name; `detail` names it
+        kCharsetDoesNotHold,     // a file name's bytes are not in its charset; `detail` names it
+    };
+    Kind kind;
+    std::string detail;  // the charset, cut to a few dozen characters; "" for the others
+    bool operator==(const HeaderProblem&) const = default;
+};
+
 struct PartHeader {
     std::string type = "text", subtype = "plain";  // lower case; the defaults of a bare part
     std::string boundary;  // multipart/*: the boundary parameter, raw; "" if none
@@ -34,7 +50,7 @@ struct PartHeader {
     int partial_number = 0, partial_total = 0;
     // What could not be read (e.g. an unknown charset), for a warning; the fields above still
     // hold what was read.
-    std::vector<std::string> problems;
+    std::vector<HeaderProblem> problems;
 
     bool IsMultipart() const;  // multipart/*
     bool IsMessage() const;    // message/rfc822

@@ -105,9 +105,9 @@ bool DecodeRun::StartLeaf(const mail::PartHeader* header, int number) {
     std::string name;
     if (header->file_name) name = std::string(KeptName(*header->file_name));
     if (!IsUsableName(name)) name = mail::DerivedName(m_inputName, number, *header);
-    for (const std::string& problem : header->problems) {
+    for (const mail::HeaderProblem& problem : header->problems) {
         if (!m_leafProblems.empty()) m_leafProblems += "; ";
-        m_leafProblems += problem;
+        m_leafProblems += HeaderProblemText(problem);
     }
     m_leaf = Leaf::kSkipped;
     if (m_output.HasTarget() && m_status != 0) return LeaveFurtherSection(name);

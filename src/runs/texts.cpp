@@ -1,5 +1,7 @@
 #include "runs/texts.h"
 
+#include "mail/part_header.h"
+
 namespace tavrel {
 
 std::string ErrorMessage(const RunError& error) {
@@ -16,6 +18,27 @@ std::string IncompleteDecodeWarning(const std::string& why, const std::string& n
 std::string IncompleteEncodeWarning(const std::string& why, const std::string& name,
                                     const std::string& source) {
     return std::string(texts::kWarning) + why + "; " + name + " holds only part of " + source + ".";
+}
+
+std::string HeaderProblemText(const mail::HeaderProblem& problem) {
+    using Kind = mail::HeaderProblem::Kind;
+    switch (problem.kind) {
+        case Kind::kNoFieldName:
+            return "a header line without a field name";
+        case Kind::kUnreadableType:
+            return "an unreadable content type";
+        case Kind::kUnreadableDisposition:
+            return "an unreadable content disposition";
+        case Kind::kUnreadablePartNumber:
+            return "an unreadable part number of a split message";
+        case Kind::kUnreadablePartTotal:
+            return "an unreadable part total of a split message";
+        case Kind::kUnknownCharset:
+            return "an unknown charset (" + problem.detail + ") in a file name";
+        case Kind::kCharsetDoesNotHold:
+            return "a file name that its charset (" + problem.detail + ") does not hold";
+    }
+    return "an unreadable header";
 }
 
 std::string PartHeaderReason(const std::string& problems) {

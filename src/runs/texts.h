@@ -12,6 +12,9 @@
 #include "runs/replace_question.h"
 
 namespace tavrel {
+namespace mail {
+struct HeaderProblem;
+}
 
 namespace texts {
 inline constexpr const char* kNotUuencoded = "File is not in uuencode format.  File not decoded.";
@@ -132,6 +135,8 @@ std::string IncompleteEncodeWarning(const std::string& why, const std::string& n
 // "line N is shorter than its count character says, so it is damaged": why a section whose
 // line lost characters is incomplete.
 std::string DamagedLineReason(std::uint64_t line_number);
+// What of a part's header could not be read: "an unknown charset (X) in a file name", ...
+std::string HeaderProblemText(const mail::HeaderProblem& problem);
 // Why a part of a message is incomplete when its header could not be read whole: `problems`,
 // what could not be read ("an unknown charset ...").
 std::string PartHeaderReason(const std::string& problems);

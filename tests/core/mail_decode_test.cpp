@@ -230,7 +230,7 @@ TEST(MailDecode, DamagedStructureGivesWhatIsThereAndSaysWhatIsCut) {
              "--b\nContent-Type: application/octet-stream; name*=x-nothing''caf%E9.bin\n"
              "Content-Transfer-Encoding: base64\n\nQUJD\n--b--\n",
          {{"caf\xE9.bin", "ABC"}},
-         {"x-nothing"}},
+         {"its header could not be read whole (an unknown charset (x-nothing) in a file name)"}},
         {"a header line of a megabyte: that part is text, the next one a file",
          Multipart("b") + "--b\nContent-Type: application/octet-stream; name=lost.bin\nX-Long: " +
              std::string(1 << 20, 'a') + "\nContent-Transfer-Encoding: base64\n\nQUJD\n" +

@@ -11,6 +11,7 @@
 namespace {
 
 using tavrel::mail::DerivedName;
+using tavrel::mail::HeaderProblem;
 using tavrel::mail::ParseHeaderBlock;
 using tavrel::mail::PartHeader;
 using tavrel::mail::QuotedPrintableDecoder;
@@ -102,7 +103,8 @@ TEST(PartHeader, ReadsAHugeHeaderLine) {
     EXPECT_EQ(wordy.file_name, std::string(20000, 'a'));
     EXPECT_GE(wordy.problems.size(), 1u);
     EXPECT_LE(wordy.problems.size(), 8u);
-    EXPECT_EQ(wordy.problems.front(), "an unknown charset (x-mystery-0) in a file name");
+    EXPECT_EQ(wordy.problems.front(),
+              (HeaderProblem{HeaderProblem::Kind::kUnknownCharset, "x-mystery-0"}));
 }
 
 TEST(PartHeader, TellsFilesFromTextAndContainers) {
