@@ -102,6 +102,10 @@ void MessageScanner::Take(std::string_view piece, bool cut, std::string_view lin
             return;
         case State::kBody:
             if (line_start) {
+                if (m_blankHeld) {
+                    m_blankHeld = false;
+                    if (!StartsWith(piece, "From ")) Body({}, false, m_blankEnd, steps);
+                }
                 TakeBodyPiece(piece, cut, line_end, steps);
             } else {
                 Body(piece, cut, line_end, steps);
@@ -113,6 +117,7 @@ void MessageScanner::Take(std::string_view piece, bool cut, std::string_view lin
 void MessageScanner::Finish(std::vector<ScanStep>& steps) {
     steps.clear();
     if (m_form == Form::kPlain) return;
+    m_blankHeld = false;  // the mailbox's last blank line ends it
     if (m_state == State::kHeaders) {
         // A header block that never ended is no header block.
         HandOnHeld(steps);
@@ -294,6 +299,11 @@ void MessageScanner::TakeBodyPiece(std::string_view piece, bool cut, std::string
         }
         if (StartsWith(piece, "..")) piece.remove_prefix(1);
     } else if (m_form == Form::kMailbox) {
+        if (piece.empty() && !cut && !line_end.empty()) {
+            m_blankHeld = true;
+            m_blankEnd.assign(line_end);
+            return;
+        }
         if (StartsWith(piece, "From ")) {
             EndMessage(steps);
             m_candidate = Form::kMailbox;

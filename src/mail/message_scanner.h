@@ -77,7 +77,9 @@ class MessageScanner {
     // The next piece starts a line of a part's body: a caller may take whole lines in bulk
     // that are none of the lines the scanner acts on (no line starting "--", "From ", '.' or
     // '>'), as the bulk decoders of base64 and classic body lines never take such a line.
-    bool InBody() const { return m_state == State::kBody && m_lineStart && !m_skipLine; }
+    bool InBody() const {
+        return m_state == State::kBody && m_lineStart && !m_skipLine && !m_blankHeld;
+    }
     // Whether a multipart is open (a line starting "--" may end the part under way).
     bool InMultipart() const { return !m_boundaries.empty(); }
 
@@ -109,9 +111,11 @@ class MessageScanner {
     // The gathered pieces go on as body: of the text, when `plain`, else of a text part.
     void HandOnHeld(std::vector<ScanStep>& steps);
     // Whether a header block under way that proves not to be one makes the text plain (the
-    // top of a text not yet known for a message), or is the text of a part.
+    // top of a text not yet known for a message), or is the text of a part (as is an article
+    // without MIME fields after one with them).
     bool HeldMakesPlain() const {
-        return m_blockOf == BlockOf::kTop && m_candidate != Form::kMailbox;
+        return m_blockOf == BlockOf::kTop && m_candidate != Form::kMailbox &&
+               m_form == Form::kUndecided;
     }
     void StartPart(const PartHeader* header, std::vector<ScanStep>& steps);
     void EndPart(bool cut_short, std::vector<ScanStep>& steps, bool at_boundary = false);
@@ -135,8 +139,12 @@ class MessageScanner {
     bool m_clearHeld = false;
     bool m_clearMaybe = false;
     bool m_skipLine = false;  // the rest of the line under way is dropped (a separator line)
-    std::string m_block;      // the header block's text, line ends included
-    std::string m_held;       // the gathered pieces' text (the block, with separator lines)
+    // A mailbox's blank line, held back: before a separator line (or the end of the text) it
+    // belongs to the separator, not to the message; before any other line it is the body's.
+    bool m_blankHeld = false;
+    std::string m_blankEnd;  // its line end
+    std::string m_block;     // the header block's text, line ends included
+    std::string m_held;      // the gathered pieces' text (the block, with separator lines)
     std::vector<HeldPiece> m_pieces;
     std::size_t m_blockLines = 0;
     std::string m_maybe;  // a line starting "--" gathered to be compared with the boundaries

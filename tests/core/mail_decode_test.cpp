@@ -265,6 +265,12 @@ TEST(MailDecode, CutOutputIsKeptBesideAnExistingFile) {
     EXPECT_EQ(1u, beside);
 }
 
+// The header block of a message that is one 7bit attachment named `name`.
+std::string SinglePart(const std::string& name) {
+    return "MIME-Version: 1.0\nContent-Type: application/octet-stream; name=\"" + name +
+           "\"\nContent-Transfer-Encoding: 7bit\n\n";
+}
+
 TEST(MailDecode, MailboxesAndArticlesGiveEachMessagesFiles) {
     struct Row {
         const char* what;
@@ -299,6 +305,20 @@ TEST(MailDecode, MailboxesAndArticlesGiveEachMessagesFiles) {
              "--b--\n.\n220 0 <b@example>\nSubject: four\n\n=ybegin line=128 size=1 "
              "name=four.bin\n..\n=yend size=1 crc32=d56f2b94\n.\n",
          {{"one.bin", "ABC"}, {"four.bin", "\x04"}}},
+        // ... and a MIME article after that one is a message again.
+        {"a MIME article after a plain one",
+         "222 0 <a@example>\n" + Multipart("b") + Attachment("b", "one.bin", "QUJD\n") +
+             "--b--\n.\n220 0 <b@example>\nSubject: plain\n\nno files here\n.\n"
+             "220 0 <c@example>\n" +
+             Multipart("c") + Attachment("c", "three.bin", "QUJD\n") + "--c--\n.\n",
+         {{"one.bin", "ABC"}, {"three.bin", "ABC"}}},
+        // The blank line before a separator line, or at the end of the mailbox, ends the
+        // message rather than belonging to its last part.
+        {"mailbox of single parts",
+         "From a@example.com Thu Dec 17 22:00:00 2026\n" + SinglePart("one.txt") +
+             "hello\nworld\n\nFrom b@example.com Thu Dec 17 22:01:00 2026\n" +
+             SinglePart("two.txt") + "second\n\n\n",
+         {{"one.txt", "hello\nworld\n"}, {"two.txt", "second\n\n"}}},
     };
     for (const Row& row : rows) {
         TempDir dir;
