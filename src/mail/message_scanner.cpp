@@ -104,7 +104,11 @@ void MessageScanner::Take(std::string_view piece, bool cut, std::string_view lin
             if (line_start) {
                 if (m_blankHeld) {
                     m_blankHeld = false;
-                    if (!StartsWith(piece, "From ")) Body({}, false, m_blankEnd, steps);
+                    // Handed on from a copy of its own, since a blank line that follows is
+                    // held in m_blankEnd; its empty text points into its line end.
+                    m_blankOut.swap(m_blankEnd);
+                    const std::string_view blank(m_blankOut);
+                    if (!StartsWith(piece, "From ")) Body(blank.substr(0, 0), false, blank, steps);
                 }
                 TakeBodyPiece(piece, cut, line_end, steps);
             } else {

@@ -143,6 +143,7 @@ class MessageScanner {
     // belongs to the separator, not to the message; before any other line it is the body's.
     bool m_blankHeld = false;
     std::string m_blankEnd;  // its line end
+    std::string m_blankOut;  // the line end of the blank line handed on last
     std::string m_block;     // the header block's text, line ends included
     std::string m_held;      // the gathered pieces' text (the block, with separator lines)
     std::vector<HeldPiece> m_pieces;

@@ -75,6 +75,7 @@ bool RunOutput::Flush() {
 }
 
 bool RunOutput::Append(const char* data, std::size_t size) {
+    if (size == 0) return true;  // an empty piece may come with no data at all
     if (m_buffer->Room() < size && !Flush()) return false;
     std::memcpy(m_buffer->Tail(), data, size);
     m_buffer->Advance(size);

@@ -317,8 +317,8 @@ TEST(MailDecode, MailboxesAndArticlesGiveEachMessagesFiles) {
         {"mailbox of single parts",
          "From a@example.com Thu Dec 17 22:00:00 2026\n" + SinglePart("one.txt") +
              "hello\nworld\n\nFrom b@example.com Thu Dec 17 22:01:00 2026\n" +
-             SinglePart("two.txt") + "second\n\n\n",
-         {{"one.txt", "hello\nworld\n"}, {"two.txt", "second\n\n"}}},
+             SinglePart("two.txt") + "second\r\n\r\n\n\n",
+         {{"one.txt", "hello\nworld\n"}, {"two.txt", "second\r\n\r\n\n"}}},
     };
     for (const Row& row : rows) {
         TempDir dir;
