@@ -252,6 +252,30 @@ TEST(MailDecode, DamagedStructureGivesWhatIsThereAndSaysWhatIsCut) {
     }
 }
 
+// A mail saved in two pieces and joined by Decode Multipart: the join's checks see the
+// attachment's base64 lines as lines of the format, so no piece is taken for a stray file.
+TEST(MailDecode, AMailInPiecesJoinsWithoutWarnings) {
+    TempDir dir;
+    const std::string data = testing::RandomBytes(3000, 22);
+    const std::string body = Base64Of(data);
+    const std::size_t cut = 20 * 77;  // after twenty whole lines of 76 characters
+    WriteFile(dir / "mail1.txt",
+              Multipart("b") + Attachment("b", "report.pdf", body.substr(0, cut)));
+    WriteFile(dir / "mail2.txt", body.substr(cut) + "--b--\n");
+    JobOptions options;
+    fs::create_directories(dir / "out");
+    options.output_folder = dir / "out";
+    const testing::JobsOutcome run = testing::RunJobs(options, [&](FileJobs& jobs) {
+        return jobs.DecodeParts({dir / "mail1.txt", dir / "mail2.txt"});
+    });
+    EXPECT_TRUE(run.complete);
+    // Parts in one folder are logged by their names.
+    EXPECT_EQ((std::vector<std::string>{"Decoding mail1.txt", "Decoding mail2.txt",
+                                        "Created file :report.pdf"}),
+              run.log);
+    EXPECT_EQ(data, ReadFile(dir / "out/report.pdf"));
+}
+
 TEST(MailDecode, CutOutputIsKeptBesideAnExistingFile) {
     TempDir dir;
     WriteFile(dir / "mail.eml",
