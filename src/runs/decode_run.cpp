@@ -622,24 +622,22 @@ std::int64_t DecodeRun::DecodeYencBulk(platform::LineReader& reader, std::size_t
 
 std::int64_t DecodeRun::DecodeBase64Bulk(platform::LineReader& reader, std::size_t most) {
     if (!m_base64Decoder.Aligned()) return 0;
-    const std::string_view text = reader.Peek(kBulkPeek);
-    Base64LinesDone done{};
-    const std::int64_t lines = Base64LinesToOutput(text, most, done);
-    if (lines <= 0) return lines;
-    if (m_observer) m_observer->OnBase64Lines(reader.Offset(), text.substr(0, done.consumed));
-    reader.Advance(done.consumed);
-    return lines;
+    return Base64LinesToOutput(reader, most);
 }
 
-std::int64_t DecodeRun::Base64LinesToOutput(std::string_view text, std::size_t most,
-                                            Base64LinesDone& done) {
+std::int64_t DecodeRun::Base64LinesToOutput(platform::LineReader& reader, std::size_t most) {
+    const std::string_view text = reader.Peek(kBulkPeek);
     // The lines in view decode to at most three bytes for every four characters.
     const std::size_t most_bytes = 3 * (text.size() / 4);
     if (m_output.Room() < most_bytes && !m_output.Flush()) return -1;
     if (m_output.Room() < most_bytes) return 0;
-    done = m_base64Codec->decode_lines(text.data(), text.size(), most,
-                                       reinterpret_cast<unsigned char*>(m_output.Tail()));
+    const Base64LinesDone done = m_base64Codec->decode_lines(
+        text.data(), text.size(), most, reinterpret_cast<unsigned char*>(m_output.Tail()));
     m_output.Advance(done.written);
+    if (done.lines == 0) return 0;
+    // A join's checks see these lines as lines of the format.
+    if (m_observer) m_observer->OnBase64Lines(reader.Offset(), text.substr(0, done.consumed));
+    reader.Advance(done.consumed);
     return static_cast<std::int64_t>(done.lines);
 }
 

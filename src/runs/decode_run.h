@@ -118,11 +118,11 @@ class DecodeRun : private RunBase {
     std::int64_t DecodeBulk(platform::LineReader& reader, const LineCodec& codec, std::size_t most);
     // The same for a base64 section.
     std::int64_t DecodeBase64Bulk(platform::LineReader& reader, std::size_t most);
-    // Decodes the whole base64 lines at the start of `text`, at most `most`, into the output;
-    // `done` says how far it got. Returns the lines done, 0 when the output has no room for
-    // them, or -1 on a write failure. The caller moves the reader on.
-    std::int64_t Base64LinesToOutput(std::string_view text, std::size_t most,
-                                     Base64LinesDone& done);
+    // Decodes the whole base64 lines in the reader's view, at most `most`, into the output, tells
+    // the observer of them and moves the reader past them. Returns the lines done, 0 when the
+    // output has no room for them, or -1 on a write failure. For a base64 section and for a
+    // message's base64 part alike.
+    std::int64_t Base64LinesToOutput(platform::LineReader& reader, std::size_t most);
     bool TakeBeginLine(const std::optional<BeginLine>& begin);
     // A whole line that begins "=y" (`first`: its first piece, as a section not of yEnc takes
     // it). False when the run must stop.

@@ -13,8 +13,6 @@
 namespace tavrel {
 
 namespace {
-// The bulk path looks at this much text at a time.
-constexpr std::size_t kLeafPeek = 4096;
 // A quoted-printable line is gathered whole up to this length, and decoded in pieces beyond.
 constexpr std::size_t kMaxQpLine = 64 * 1024;
 // Pieces of decoded text are handed to the search as the line reader cuts a text.
@@ -287,14 +285,7 @@ bool DecodeRun::EndLeaf(const char* why, bool at_boundary) {
 
 std::int64_t DecodeRun::DecodeLeafBulk(platform::LineReader& reader, std::size_t most) {
     if (m_leafEncoding != mail::TransferEncoding::kBase64 || !m_leafBase64.Aligned()) return 0;
-    const std::string_view text = reader.Peek(kLeafPeek);
-    Base64LinesDone done{};
-    const std::int64_t lines = Base64LinesToOutput(text, most, done);
-    if (lines <= 0) return lines;
-    // A join's checks see the part's lines as lines of the format, as a section's.
-    if (m_observer) m_observer->OnBase64Lines(reader.Offset(), text.substr(0, done.consumed));
-    reader.Advance(done.consumed);
-    return lines;
+    return Base64LinesToOutput(reader, most);
 }
 
 }  // namespace tavrel
