@@ -102,11 +102,11 @@ void MessageScanner::Take(std::string_view piece, bool cut, std::string_view lin
             return;
         case State::kBody:
             if (line_start) {
-                if (m_blankHeld) {
-                    m_blankHeld = false;
+                if (!m_blankEnd.empty()) {
                     // Handed on from a copy of its own, since a blank line that follows is
                     // held in m_blankEnd; its empty text points into its line end.
                     m_blankOut.swap(m_blankEnd);
+                    m_blankEnd.clear();
                     const std::string_view blank(m_blankOut);
                     if (!StartsWith(piece, "From ")) Body(blank.substr(0, 0), false, blank, steps);
                 }
@@ -121,7 +121,7 @@ void MessageScanner::Take(std::string_view piece, bool cut, std::string_view lin
 void MessageScanner::Finish(std::vector<ScanStep>& steps) {
     steps.clear();
     if (m_form == Form::kPlain) return;
-    m_blankHeld = false;  // the mailbox's last blank line ends it
+    m_blankEnd.clear();  // the mailbox's last blank line ends it
     if (m_state == State::kHeaders) {
         // A header block that never ended is no header block.
         HandOnHeld(steps);
@@ -304,7 +304,6 @@ void MessageScanner::TakeBodyPiece(std::string_view piece, bool cut, std::string
         if (StartsWith(piece, "..")) piece.remove_prefix(1);
     } else if (m_form == Form::kMailbox) {
         if (piece.empty() && !cut && !line_end.empty()) {
-            m_blankHeld = true;
             m_blankEnd.assign(line_end);
             return;
         }

@@ -78,7 +78,7 @@ class MessageScanner {
     // that are none of the lines the scanner acts on (no line starting "--", "From ", '.' or
     // '>'), as the bulk decoders of base64 and classic body lines never take such a line.
     bool InBody() const {
-        return m_state == State::kBody && m_lineStart && !m_skipLine && !m_blankHeld;
+        return m_state == State::kBody && m_lineStart && !m_skipLine && m_blankEnd.empty();
     }
     // Whether a multipart is open (a line starting "--" may end the part under way).
     bool InMultipart() const { return !m_boundaries.empty(); }
@@ -139,10 +139,10 @@ class MessageScanner {
     bool m_clearHeld = false;
     bool m_clearMaybe = false;
     bool m_skipLine = false;  // the rest of the line under way is dropped (a separator line)
-    // A mailbox's blank line, held back: before a separator line (or the end of the text) it
-    // belongs to the separator, not to the message; before any other line it is the body's.
-    bool m_blankHeld = false;
-    std::string m_blankEnd;  // its line end
+    // The line end of a mailbox's blank line held back ("" when none is): before a separator
+    // line (or the end of the text) the blank line belongs to the separator, not to the
+    // message; before any other line it is the body's.
+    std::string m_blankEnd;
     std::string m_blankOut;  // the line end of the blank line handed on last
     std::string m_block;     // the header block's text, line ends included
     std::string m_held;      // the gathered pieces' text (the block, with separator lines)
