@@ -18,14 +18,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The first line of a saved news article: a status code of three digits, then a blank or the
-// line's end.
-bool IsStatusLine(std::string_view line) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return line.size() >= 3 && line[0] >= '1' && line[0] <= '5' && digit(line[1]) &&
-           digit(line[2]) && (line.size() == 3 || line[3] == ' ');
-}
-
 // Whether a header block has a field that makes its message a MIME one.
 bool HasMimeField(std::string_view block) {
     while (!block.empty()) {
@@ -47,6 +39,12 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 }  // namespace
+
+bool IsStatusLine(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return line.size() >= 3 && line[0] >= '1' && line[0] <= '5' && digit(line[1]) &&
+           digit(line[2]) && (line.size() == 3 || line[3] == ' ');
+}
 
 bool IsHeaderFieldLine(std::string_view line) {
     for (const char c : line) {

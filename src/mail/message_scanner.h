@@ -159,4 +159,8 @@ class MessageScanner {
 // characters other than ':' and blanks, then ':'.
 bool IsHeaderFieldLine(std::string_view line);
 
+// Whether `line` (without its line end) is the first line of a saved news article: a status
+// code of three digits ("222"), then a blank or the line's end.
+bool IsStatusLine(std::string_view line);
+
 }  // namespace tavrel::mail

@@ -468,6 +468,40 @@ PartHeader ParseHeaderBlock(std::string_view block) {
     return header;
 }
 
+std::optional<std::string> HeaderFieldValue(std::string_view block, std::string_view name) {
+    std::optional<std::string> value;
+    bool in_field = false;
+    std::size_t pos = 0;
+    while (pos < block.size()) {
+        std::size_t end = block.find('\n', pos);
+        if (end == std::string_view::npos) end = block.size();
+        std::string_view line = block.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) break;
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (in_field) value->append(line);
+            continue;
+        }
+        if (value) break;  // the field ended: the first of its name counts
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            if (line.starts_with("From ")) continue;
+            break;
+        }
+        in_field = SameName(line.substr(0, colon), name);
+        if (in_field) value = std::string(line.substr(colon + 1));
+    }
+    if (value) *value = std::string(Trimmed(*value));
+    return value;
+}
+
+std::string DecodeHeaderWords(std::string_view text) {
+    MimeOptions();  // GMime's charset tables, which the conversion reads
+    std::vector<HeaderProblem> problems;
+    return DecodeEncodedWords(text, problems);
+}
+
 std::string DerivedName(std::string_view input_name, int part_number, const PartHeader& header) {
     std::string extension = ".bin";
     const std::string type = header.type + "/" + header.subtype;

@@ -64,6 +64,15 @@ struct PartHeader {
 // at the defaults and named in `problems`. Bounded time and memory for any input.
 PartHeader ParseHeaderBlock(std::string_view block);
 
+// The value of the first field named `name` (in any case) of a header block given as
+// ParseHeaderBlock takes it, unfolded (the line ends of its folded lines taken out, the blanks
+// that start them kept), blanks around it trimmed; nothing when the block has no such field.
+std::optional<std::string> HeaderFieldValue(std::string_view block, std::string_view name);
+
+// A header's text (a Subject) with its encoded words ("=?charset?B?...?=", "=?charset?Q?...?=")
+// undone into UTF-8, as a file name's are; a word of an unknown charset keeps its bytes.
+std::string DecodeHeaderWords(std::string_view text);
+
 // The name of a leaf with none: the input's name and the part's number, with the extension
 // the type plainly gives ("image/png" -> ".png", "application/pdf" -> ".pdf", else ".bin"),
 // e.g. DerivedName("mail.eml", 3, header) -> "mail.eml.part3.pdf".

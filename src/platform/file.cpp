@@ -164,6 +164,21 @@ Result<std::size_t> File::Read(void* buffer, std::size_t size) {
     }
 }
 
+Result<std::size_t> File::ReadAt(void* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_fd, static_cast<char*>(buffer) + got, size - got,
+                                  static_cast<off_t>(offset + got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrorFromErrno(m_path, errno);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
 Result<void> File::Write(const void* buffer, std::size_t size) {
     return detail::WriteAll(m_fd, buffer, size, m_path);
 }

@@ -73,6 +73,9 @@ class File : public ByteSource {
     static File FromDescriptor(int fd, std::string path, bool owned);
 
     Result<std::size_t> Read(void* buffer, std::size_t size) override;
+    // Reads up to `size` bytes from `offset` of a regular file, without moving where Read
+    // stands; fewer only at the file's end.
+    Result<std::size_t> ReadAt(void* buffer, std::size_t size, std::uint64_t offset);
     std::optional<Extent> RegularExtent() const override;
     // Writes all of it, retrying short writes.
     Result<void> Write(const void* buffer, std::size_t size);

@@ -219,4 +219,61 @@ std::string NameOutcomeLine(NameOutcome outcome, const std::string& name,
     return {};
 }
 
+std::string MailboxMessageName(const std::string& path, int message) {
+    return path + " (message " + std::to_string(message) + ")";
+}
+
+std::string EvidenceNumbersDiffer(const char* taken, int number, const char* other,
+                                  int other_number) {
+    return std::string(taken) + " says part " + std::to_string(number) + ", " + other + " part " +
+           std::to_string(other_number);
+}
+
+std::string EvidenceTotalsDiffer(const char* taken, int total, const char* other, int other_total) {
+    return std::string(taken) + " says " + std::to_string(total) + " parts, " + other + " " +
+           std::to_string(other_total);
+}
+
+std::string FirstPartWithoutBeginLine(const char* source) {
+    return std::string(source) + " says part 1, but it holds no begin line";
+}
+
+std::string BeginLineInLaterPart(const char* source, int number) {
+    return std::string("it holds a begin line, but ") + source + " says part " +
+           std::to_string(number);
+}
+
+std::string SameNumberFinding(const std::string& first, const std::string& second, int number) {
+    return first + " and " + second + " both say they are part " + std::to_string(number);
+}
+
+std::string TotalsDifferFinding(const std::string& first, int total, const std::string& second,
+                                int other_total) {
+    return first + " says the set has " + std::to_string(total) + " parts, " + second + " " +
+           std::to_string(other_total);
+}
+
+std::string PastTotalFinding(const std::string& part, int number, int total) {
+    return part + " says it is part " + std::to_string(number) + " of " + std::to_string(total);
+}
+
+std::string OtherSetFinding(const std::string& part, const std::string& set,
+                            const std::string& first, const std::string& first_set) {
+    std::string text = part + " is a part of another set";
+    if (!set.empty()) text += " (" + set + ")";
+    text += ", not of the one " + first + " is of";
+    if (!first_set.empty()) text += " (" + first_set + ")";
+    return text;
+}
+
+std::string PartEvidenceFinding(const std::string& part, const std::string& what) {
+    return part + ": " + what;
+}
+
+std::string MissingPartsLine(const std::string& ranges, std::size_t count, int total) {
+    std::string text = (count == 1 ? "part " : "parts ") + ranges;
+    if (total > 0) text += " of " + std::to_string(total);
+    return text + " missing";
+}
+
 }  // namespace tavrel

@@ -112,6 +112,11 @@ inline constexpr const char* kStandardOutput = "standard output";
 inline constexpr const char* kPartSizeNegative = "The part size can't be negative.";
 inline constexpr const char* kPartSizeNotANumber =
     "not a number of kilobytes (decimal digits only)";
+// Where a part's number came from, as the clauses about its evidence name it.
+inline constexpr const char* kEvidenceOfYenc = "its =ybegin line";
+inline constexpr const char* kEvidenceOfPartial = "its message/partial header";
+inline constexpr const char* kEvidenceOfSubject = "its Subject";
+inline constexpr const char* kEvidenceOfName = "its name";
 }  // namespace texts
 
 // What a run or a job was doing with a file when it failed.
@@ -203,6 +208,36 @@ std::string MadeByThisCommandReason(const std::string& made_from);
 
 // "Warning : PART: WHAT." for what a join's checks saw in a part.
 std::string JoinCheckWarning(const std::string& part, const std::string& what);
+
+// How a part is named when it is a message of a mailbox: "PATH (message N)".
+std::string MailboxMessageName(const std::string& path, int message);
+
+// What a part's evidence disagreed on (the first source is the one taken):
+// "its =ybegin line says part 4, its Subject part 3"
+std::string EvidenceNumbersDiffer(const char* taken, int number, const char* other,
+                                  int other_number);
+// "its =ybegin line says 8 parts, its Subject 7"
+std::string EvidenceTotalsDiffer(const char* taken, int total, const char* other, int other_total);
+// "its Subject says part 1, but it holds no begin line"
+std::string FirstPartWithoutBeginLine(const char* source);
+// "it holds a begin line, but its Subject says part 3"
+std::string BeginLineInLaterPart(const char* source, int number);
+// What the order of a set's parts found, naming the parts:
+// "A and B both say they are part 3"
+std::string SameNumberFinding(const std::string& first, const std::string& second, int number);
+// "A says the set has 7 parts, B 8"
+std::string TotalsDifferFinding(const std::string& first, int total, const std::string& second,
+                                int other_total);
+// "A says it is part 9 of 7"
+std::string PastTotalFinding(const std::string& part, int number, int total);
+// "A is a part of another set (b.jpg), not of the one B is of (a.jpg)"; a set without a name
+// goes without its parentheses.
+std::string OtherSetFinding(const std::string& part, const std::string& set,
+                            const std::string& first, const std::string& first_set);
+// "A: WHAT"
+std::string PartEvidenceFinding(const std::string& part, const std::string& what);
+// "part 4 of 7 missing", "parts 4, 6-7 of 9 missing", "part 4 missing" (total unknown).
+std::string MissingPartsLine(const std::string& ranges, std::size_t count, int total);
 
 // "The part size is too large; the largest allowed is MAX K."
 std::string PartSizeTooLarge(std::int64_t largest_kb);
