@@ -11,6 +11,8 @@
 #include "runs/encode_run.h"
 #include "runs/file_jobs.h"
 #include "runs/output_target.h"
+#include "runs/part_evidence.h"
+#include "runs/texts.h"
 
 namespace tavrel::cli {
 
@@ -85,7 +87,7 @@ int RunJob(const CommonOptions& options, Job job) {
     job_options.begin_name = options.name;
     job_options.form = options.form;
     FileJobs jobs(terminal, host, job_options);
-    const bool complete = job(jobs);
+    const bool complete = job(jobs, terminal);
     if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {
         // A reader that closed the pipe early ends the log quietly, as other tools do.
         terminal.Error(std::string("standard output: ") + std::strerror(terminal.WriteErrno()));
@@ -98,16 +100,25 @@ int RunJob(const CommonOptions& options, Job job) {
 }  // namespace
 
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options) {
-    return RunJob(options, [&](FileJobs& jobs) { return jobs.DecodeFiles(files); });
+    return RunJob(options, [&](FileJobs& jobs, LogSink&) { return jobs.DecodeFiles(files); });
 }
 
 int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
                 const CommonOptions& options) {
-    return RunJob(options, [&](FileJobs& jobs) { return jobs.EncodeFiles(files, part_size_kb); });
+    return RunJob(options,
+                  [&](FileJobs& jobs, LogSink&) { return jobs.EncodeFiles(files, part_size_kb); });
 }
 
-int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options) {
-    return RunJob(options, [&](FileJobs& jobs) { return jobs.DecodeParts(parts); });
+int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options,
+                    bool by_evidence) {
+    return RunJob(options, [&](FileJobs& jobs, LogSink& log) {
+        if (!by_evidence) return jobs.DecodeParts(parts);
+        const PartOrder order = OrderParts(ReadEvidenceOfFiles(parts, true));
+        for (const std::string& finding : order.findings) log.AddLogLine(PartOrderWarning(finding));
+        if (!order.missing.empty())
+            log.AddLogLine(PartOrderWarning(MissingPartsText(order.missing, order.total)));
+        return jobs.DecodeParts(PathsInOrder(parts, order));
+    });
 }
 
 }  // namespace tavrel::cli

@@ -33,6 +33,10 @@ struct CommonOptions {
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options);
 int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
                 const CommonOptions& options);
-int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options);
+// `by_evidence`: the parts are put in the order their evidence gives (yEnc headers, Subjects,
+// numbered names, begin and end lines), those without any after them in natural order of
+// their names; what disagrees and the numbers missing are told as warnings.
+int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options,
+                    bool by_evidence = false);
 
 }  // namespace tavrel::cli

@@ -12,7 +12,6 @@
 #include "cli/stop_signals.h"
 #include "platform/display.h"
 #include "platform/standard_descriptors.h"
-#include "runs/natural_order.h"
 #include "runs/part_size.h"
 #include "tavrel_version.h"
 
@@ -139,7 +138,9 @@ void AddMultipart(CLI::App& app, Request& request) {
     AddShared(multipart, request.shared, "Folder for the decoded file (default: the first part's)",
               "Write the first section's data to OUT ('-': standard output)");
     multipart->add_flag("--sort", request.sort,
-                        "Put the parts in natural order first (photo2 before photo10; case "
+                        "Put the parts in the order they state first (yEnc headers, Subject "
+                        "numbers such as (3/7), numbered names, begin and end lines), the "
+                        "others after them in natural order (photo2 before photo10; case "
                         "ignored; names alike keep the order given)");
     multipart->add_option("PART", request.files, "Part files, in order")->option_text("...");
     request.multipart = multipart;
@@ -277,6 +278,5 @@ int main(int argc, char** argv) {
     InstallStopSignals();
     if (command == request.decode) return DecodeFiles(request.files, common);
     if (command == request.encode) return Encode(request, common);
-    if (request.sort) tavrel::SortNaturally(request.files);
-    return DecodeMultipart(request.files, common);
+    return DecodeMultipart(request.files, common, request.sort);
 }

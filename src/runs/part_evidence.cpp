@@ -263,7 +263,15 @@ int PartCountOf(int value) {
 
 // The claim of a name that Encode Multipart gave a part: photo01.uue, photo001.yenc; digits
 // as wide as the set's last number, at least two.
-std::optional<Claim> NumberedNameClaim(const std::string& path) {
+// A name of the form Encode Multipart gives parts, digits of any width: the folder, stem and
+// extension it shares with the set's other parts, its number and the digits' width.
+struct NumberedName {
+    std::string family;
+    int number = 0;
+    std::size_t width = 0;
+};
+
+std::optional<NumberedName> ReadNumberedName(const std::string& path) {
     const std::string name = platform::FileNameOf(path);
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return std::nullopt;
@@ -273,14 +281,21 @@ std::optional<Claim> NumberedNameClaim(const std::string& path) {
     std::size_t digits = dot;
     while (digits > 0 && IsAsciiDigit(name[digits - 1])) --digits;
     const std::size_t width = dot - digits;
-    if (width < 2) return std::nullopt;
+    if (width == 0) return std::nullopt;
     const int number = PartCountOf(static_cast<int>(DigitRunValue(name.substr(digits, width))));
     if (number == 0) return std::nullopt;
+    return NumberedName{
+        "n\n" + platform::FolderOf(path) + "\n" + name.substr(0, digits) + "\n" + extension, number,
+        width};
+}
+
+std::optional<Claim> NumberedNameClaim(const std::string& path) {
+    const std::optional<NumberedName> name = ReadNumberedName(path);
+    if (!name || name->width < 2) return std::nullopt;
     Claim claim;
     claim.source = EvidenceSource::kNumberedName;
-    claim.number = number;
-    claim.key = "n\n" + platform::FolderOf(path) + "\n" + name.substr(0, digits) + "\n" +
-                extension + "\n" + std::to_string(width);
+    claim.number = name->number;
+    claim.key = name->family + "\n" + std::to_string(name->width);
     return claim;
 }
 
@@ -492,7 +507,36 @@ bool PlaceLess(const PartPlace& a, const PartPlace& b) {
 }
 }  // namespace
 
-PartOrder OrderParts(const std::vector<PartEvidence>& parts) {
+namespace {
+// Numbered names whose digits differ in width among the files of one folder, stem and
+// extension (photo1.uue ... photo12.uue) are another writer's, not Encode Multipart's: their
+// numbers are no evidence, and their names' natural order is left to place them.
+std::vector<PartEvidence> WithoutForeignNumberedNames(const std::vector<PartEvidence>& given) {
+    std::vector<PartEvidence> parts = given;
+    std::map<std::string, std::size_t> widths;  // of each family: its width, or 0 when mixed
+    std::vector<std::optional<NumberedName>> names;
+    for (const PartEvidence& part : parts) {
+        names.push_back(part.place.message == 0 ? ReadNumberedName(part.place.path) : std::nullopt);
+        if (!names.back()) continue;
+        const auto [at, added] = widths.emplace(names.back()->family, names.back()->width);
+        if (!added && at->second != names.back()->width) at->second = 0;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        PartEvidence& part = parts[i];
+        if (part.source != EvidenceSource::kNumberedName || widths[names[i]->family] != 0) continue;
+        part.source = EvidenceSource::kNone;
+        part.number = part.total = 0;
+        part.key.clear();
+        std::erase_if(part.disagreements, [](const std::string& clause) {
+            return clause.find(texts::kEvidenceOfName) != std::string::npos;
+        });
+    }
+    return parts;
+}
+}  // namespace
+
+PartOrder OrderParts(const std::vector<PartEvidence>& given) {
+    const std::vector<PartEvidence> parts = WithoutForeignNumberedNames(given);
     PartOrder order;
     std::vector<std::string> names;
     names.reserve(parts.size());
@@ -619,6 +663,31 @@ PartOrder OrderParts(const std::vector<PartEvidence>& parts) {
         order.missing.push_back(number);
     }
     return order;
+}
+
+std::vector<PartEvidence> ReadEvidenceOfFiles(const std::vector<std::string>& paths,
+                                              bool dash_is_stdin) {
+    std::vector<PartEvidence> parts;
+    parts.reserve(paths.size());
+    for (const std::string& path : paths) {
+        if (!(dash_is_stdin && path == "-")) {
+            if (platform::Result<PartEvidence> evidence = ReadPartEvidence({path})) {
+                parts.push_back(std::move(*evidence));
+                continue;
+            }
+        }
+        parts.emplace_back().place.path = path;
+    }
+    return parts;
+}
+
+std::vector<std::string> PathsInOrder(const std::vector<std::string>& paths,
+                                      const PartOrder& order) {
+    std::vector<std::string> ordered;
+    ordered.reserve(paths.size());
+    for (const std::size_t i : order.ordered) ordered.push_back(paths[i]);
+    for (const std::size_t i : order.unplaced) ordered.push_back(paths[i]);
+    return ordered;
 }
 
 std::string NumberRanges(const std::vector<int>& numbers) {

@@ -88,6 +88,14 @@ struct PartOrder {
                                         // past the total, parts of different sets
 };
 PartOrder OrderParts(const std::vector<PartEvidence>& parts);
+// The evidence of each file of `paths`, in their order: a file that can't be read has none but
+// its place, and so has "-" when `dash_is_stdin` (it stands for standard input then).
+std::vector<PartEvidence> ReadEvidenceOfFiles(const std::vector<std::string>& paths,
+                                              bool dash_is_stdin = false);
+// `paths` as the order puts them: the parts placed by number, then the others. `parts` are
+// the evidence of `paths`, index for index.
+std::vector<std::string> PathsInOrder(const std::vector<std::string>& paths,
+                                      const PartOrder& order);
 // "1-3, 5" for {1,2,3,5}.
 std::string NumberRanges(const std::vector<int>& numbers);
 // "part 4 of 7 missing", "parts 4, 6-7 of 9 missing"; "" when none is.

@@ -266,6 +266,10 @@ std::string OtherSetFinding(const std::string& part, const std::string& set,
     return text;
 }
 
+std::string PartOrderWarning(const std::string& what) {
+    return std::string(texts::kWarning) + what + ".";
+}
+
 std::string PartEvidenceFinding(const std::string& part, const std::string& what) {
     return part + ": " + what;
 }

@@ -234,6 +234,8 @@ std::string PastTotalFinding(const std::string& part, int number, int total);
 // goes without its parentheses.
 std::string OtherSetFinding(const std::string& part, const std::string& set,
                             const std::string& first, const std::string& first_set);
+// "Warning : WHAT." for what putting parts in order found, or the parts it found missing.
+std::string PartOrderWarning(const std::string& what);
 // "A: WHAT"
 std::string PartEvidenceFinding(const std::string& part, const std::string& what);
 // "part 4 of 7 missing", "parts 4, 6-7 of 9 missing", "part 4 missing" (total unknown).

@@ -1295,6 +1295,36 @@ TEST(Cli, SortPutsThePartsInNaturalOrder) {
     EXPECT_EQ(data, ReadFile(dir / "photo.jpg"));
 }
 
+// Parts saved under names that sort otherwise (message ids) join in the order their Subjects
+// or yEnc headers state; a part left out is named.
+TEST(Cli, SortPutsThePartsInTheOrderTheyState) {
+    TempDir dir;
+    const std::string data = RandomBytes(45 * 40, 32);  // three parts of 1 K
+    WriteFile(dir / "file.bin", data);
+    ASSERT_EQ(0, Cli(dir, "encode --part-size 1 file.bin").status);
+    ASSERT_EQ(0, Cli(dir, "encode --yenc --part-size 1 file.bin").status);
+    ::unlink((dir / "file.bin").c_str());
+    const char* saved_as[] = {"c.eml", "a.eml", "b.eml"};  // part 1, 2, 3
+    for (int i = 0; i < 3; ++i) {
+        const std::string part = "file0" + std::to_string(i + 1);
+        WriteFile(dir / saved_as[i], "From: someone\nSubject: file.bin (" + std::to_string(i + 1) +
+                                         "/3)\n\n" + ReadFile(dir / (part + ".uue")));
+        WriteFile(dir / (std::string("y") + saved_as[i]), ReadFile(dir / (part + ".yenc")));
+        ::unlink((dir / (part + ".uue")).c_str());
+        ::unlink((dir / (part + ".yenc")).c_str());
+    }
+    for (const char* args : {"a.eml b.eml c.eml", "yb.eml yc.eml ya.eml"}) {
+        SCOPED_TRACE(args);
+        const CliResult got = Cli(dir, std::string("decode-multipart --sort ") + args);
+        EXPECT_EQ(0, got.status) << got.out << got.err;
+        EXPECT_TRUE(data == ReadFile(dir / "file.bin")) << got.out;
+        ::unlink((dir / "file.bin").c_str());
+    }
+    const CliResult got = Cli(dir, "decode-multipart --sort b.eml c.eml");
+    EXPECT_EQ(0u, got.out.find("Warning : part 2 of 3 missing.\nDecoding c.eml\nDecoding b.eml\n"))
+        << got.out;
+}
+
 }  // namespace
 }  // namespace tavrel
 
