@@ -12,6 +12,7 @@
 #include "runs/file_jobs.h"
 #include "runs/output_target.h"
 #include "runs/part_evidence.h"
+#include "runs/set_finder.h"
 #include "runs/texts.h"
 
 namespace tavrel::cli {
@@ -56,6 +57,9 @@ class TerminalHost final : public JobHost {
 
     bool StopRequested() override { return cli::StopRequested(); }
 
+    // Something fell short that the log has already told in its own words.
+    void MarkIncomplete() { m_incomplete = true; }
+
     // The exit status of what was shown, for a job that returned `complete`.
     int Status(bool complete) const {
         if (m_failed) return kExitFailed;
@@ -73,9 +77,10 @@ class TerminalHost final : public JobHost {
     bool m_noticeShown = false;  // the codec's notice has had its chance
 };
 
-// Runs `job` on file jobs set up from the options; its result becomes the exit status.
+// Runs `job` on file jobs set up from the options (with `keep_incomplete` for Decode All); its
+// result becomes the exit status.
 template <typename Job>
-int RunJob(const CommonOptions& options, Job job) {
+int RunJob(const CommonOptions& options, Job job, bool keep_incomplete = false) {
     // Whenever standard output carries data, the log goes to standard error.
     const bool data_on_stdout = options.output && NamesStandardOutput(*options.output);
     Terminal terminal(options.quiet ? nullptr : data_on_stdout ? stderr : stdout, options.progress);
@@ -86,8 +91,9 @@ int RunJob(const CommonOptions& options, Job job) {
     job_options.output_path = options.output;
     job_options.begin_name = options.name;
     job_options.form = options.form;
+    job_options.keep_incomplete = keep_incomplete;
     FileJobs jobs(terminal, host, job_options);
-    const bool complete = job(jobs, terminal);
+    const bool complete = job(jobs, host, terminal);
     if (terminal.WriteFailed() && terminal.WriteErrno() != EPIPE) {
         // A reader that closed the pipe early ends the log quietly, as other tools do.
         terminal.Error(std::string("standard output: ") + std::strerror(terminal.WriteErrno()));
@@ -100,18 +106,20 @@ int RunJob(const CommonOptions& options, Job job) {
 }  // namespace
 
 int DecodeFiles(const std::vector<std::string>& files, const CommonOptions& options) {
-    return RunJob(options, [&](FileJobs& jobs, LogSink&) { return jobs.DecodeFiles(files); });
+    return RunJob(options,
+                  [&](FileJobs& jobs, auto&, LogSink&) { return jobs.DecodeFiles(files); });
 }
 
 int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
                 const CommonOptions& options) {
-    return RunJob(options,
-                  [&](FileJobs& jobs, LogSink&) { return jobs.EncodeFiles(files, part_size_kb); });
+    return RunJob(options, [&](FileJobs& jobs, auto&, LogSink&) {
+        return jobs.EncodeFiles(files, part_size_kb);
+    });
 }
 
 int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options,
                     bool by_evidence) {
-    return RunJob(options, [&](FileJobs& jobs, LogSink& log) {
+    return RunJob(options, [&](FileJobs& jobs, auto&, LogSink& log) {
         if (!by_evidence) return jobs.DecodeParts(parts);
         const PartOrder order = OrderParts(ReadEvidenceOfFiles(parts, true));
         for (const std::string& finding : order.findings) log.AddLogLine(PartOrderWarning(finding));
@@ -119,6 +127,40 @@ int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& 
             log.AddLogLine(PartOrderWarning(MissingPartsText(order.missing, order.total)));
         return jobs.DecodeParts(PathsInOrder(parts, order));
     });
+}
+
+int DecodeAll(const std::vector<std::string>& paths, bool list, bool keep_incomplete,
+              const CommonOptions& options) {
+    auto job = [&](FileJobs& jobs, TerminalHost& host, Terminal& terminal) {
+        SetSurvey survey;
+        {
+            std::unique_ptr<Progress> progress =
+                terminal.StartRun(texts::kSurveyCaption, 0, 1, &cli::StopRequested);
+            survey = FindSets(paths, *progress);
+        }
+        for (const RunError& error : survey.errors) host.ShowError(error);
+        if (survey.cancelled) return false;
+        if (survey.sets.empty()) {
+            std::string looked;
+            for (const std::string& path : paths) looked += (looked.empty() ? "" : ", ") + path;
+            host.ShowShortfall({Shortfall::Kind::kNothingToDecode, looked,
+                                NothingFoundInSurvey(survey.files, survey.messages)});
+            return false;
+        }
+        if (list) {
+            bool complete = true;
+            for (const FoundSet& set : survey.sets) {
+                terminal.AddLogLine(SetListLine(set));
+                complete &= set.Complete();
+            }
+            // An incomplete set makes the exit status 4, as its decode would.
+            if (!complete) host.MarkIncomplete();
+            return complete && survey.errors.empty();
+        }
+        return jobs.DecodeSets(survey, std::vector<bool>(survey.sets.size(), true)) &&
+               survey.errors.empty();
+    };
+    return RunJob(options, job, keep_incomplete);
 }
 
 }  // namespace tavrel::cli

@@ -38,5 +38,9 @@ int EncodeFiles(const std::vector<std::string>& files, int part_size_kb,
 // their names; what disagrees and the numbers missing are told as warnings.
 int DecodeMultipart(const std::vector<std::string>& parts, const CommonOptions& options,
                     bool by_evidence = false);
+// Decode All: the sets found in `paths` (files, folders, mailboxes) decoded, or with `list`
+// one line per set printed and nothing decoded.
+int DecodeAll(const std::vector<std::string>& paths, bool list, bool keep_incomplete,
+              const CommonOptions& options);
 
 }  // namespace tavrel::cli

@@ -45,9 +45,12 @@ struct Request {
     bool base64 = false;
     bool yenc = false;
     bool sort = false;
+    bool list = false;
+    bool keep_incomplete = false;
     CLI::App* decode = nullptr;
     CLI::App* encode = nullptr;
     CLI::App* multipart = nullptr;
+    CLI::App* all = nullptr;
 };
 
 // A usage error's text, or nothing when the command line can run.
@@ -79,9 +82,11 @@ void DescribeProgram(CLI::App& app) {
         "  1    an input could not be read, or an output could not be created or written, or\n"
         "       was refused\n"
         "  2    the command line was wrong\n"
-        "  3    an input held nothing to decode (it is not in uuencode format)\n"
-        "  4    an output is incomplete or damaged, a join's checks warned, or a decode -o\n"
-        "       left further sections of its text undecoded\n"
+        "  3    an input held nothing to decode (it is not in uuencode format); decode-all:\n"
+        "       nothing to decode was found at all\n"
+        "  4    an output is incomplete or damaged, a join's checks warned, a decode -o\n"
+        "       left further sections of its text undecoded, or decode-all found a set\n"
+        "       incomplete\n"
         "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the run under way was\n"
         "       cancelled as the Cancel button does, and its partial outputs are logged");
 }
@@ -146,6 +151,34 @@ void AddMultipart(CLI::App& app, Request& request) {
     request.multipart = multipart;
 }
 
+void AddDecodeAll(CLI::App& app, Request& request) {
+    CLI::App* all = app.add_subcommand(
+        "decode-all",
+        "Find the sets of parts in files, folders and mailboxes, and decode each complete one.");
+    Shared& shared = request.shared;
+    all->add_option("--output-dir", shared.output_dir,
+                    "Folder for the decoded files (default: beside each set's first part)")
+        ->option_text("DIR");
+    all->add_flag("--list", request.list,
+                  "Print one line per set found ('NAME: complete, N parts' or 'NAME: "
+                  "incomplete, parts 1-3 of 5 (missing 4-5)') and decode nothing");
+    all->add_flag("--keep-incomplete", request.keep_incomplete,
+                  "Decode a set whose parts are not all there from those that are, and keep it "
+                  "as incomplete (by default it is told and not created)");
+    all->add_flag("-q,--quiet", shared.quiet,
+                  "Print no log lines (reasons for a nonzero exit status are still printed)");
+    all->add_flag_callback(
+        "--progress", [&shared] { shared.progress = true; },
+        "Draw a progress line on standard error even when it is not a terminal");
+    all->add_flag_callback(
+        "--no-progress", [&shared] { shared.progress = false; }, "Draw no progress line");
+    all->add_option("PATH", request.files,
+                    "Files, folders (their files, not those of folders inside) and mailboxes "
+                    "(each message a part or a file of its own)")
+        ->option_text("...");
+    request.all = all;
+}
+
 // The first word that is not an option names the command; one that names none is told as
 // such, not as a command that is missing.
 Refusal CheckCommandWord(const CLI::App& app, int argc, char** argv) {
@@ -184,7 +217,7 @@ Refusal TakeOutputs(Request& request, CLI::App* command, CommonOptions& common) 
         files.push_back("-");
     }
     if (files.empty() && command == request.encode) files.push_back("-");
-    if (files.empty()) return "PART is required";
+    if (files.empty()) return command == request.all ? "PATH is required" : "PART is required";
     return std::nullopt;
 }
 
@@ -248,6 +281,7 @@ int main(int argc, char** argv) {
     AddDecode(app, request);
     AddEncode(app, request);
     AddMultipart(app, request);
+    AddDecodeAll(app, request);
     if (Refusal refusal = CheckCommandWord(app, argc, argv)) return UsageError(*refusal);
     try {
         app.parse(argc, argv);
@@ -269,14 +303,17 @@ int main(int argc, char** argv) {
     common.form = request.yenc     ? tavrel::EncodeForm::kYenc
                   : request.base64 ? tavrel::EncodeForm::kBase64
                                    : tavrel::EncodeForm::kUuencode;
-    CLI::App* command = *request.decode   ? request.decode
-                        : *request.encode ? request.encode
-                                          : request.multipart;
+    CLI::App* command = *request.decode      ? request.decode
+                        : *request.encode    ? request.encode
+                        : *request.multipart ? request.multipart
+                                             : request.all;
     if (Refusal refusal = TakeOutputs(request, command, common)) return UsageError(*refusal);
     if (Refusal refusal = TakeName(request, common)) return UsageError(*refusal);
 
     InstallStopSignals();
     if (command == request.decode) return DecodeFiles(request.files, common);
     if (command == request.encode) return Encode(request, common);
+    if (command == request.all)
+        return DecodeAll(request.files, request.list, request.keep_incomplete, common);
     return DecodeMultipart(request.files, common, request.sort);
 }

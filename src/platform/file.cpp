@@ -1,10 +1,12 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -179,6 +181,12 @@ Result<std::size_t> File::ReadAt(void* buffer, std::size_t size, std::uint64_t o
     return got;
 }
 
+Result<void> File::SeekTo(std::uint64_t offset) {
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return ErrorFromErrno(m_path, errno);
+    return {};
+}
+
 Result<void> File::Write(const void* buffer, std::size_t size) {
     return detail::WriteAll(m_fd, buffer, size, m_path);
 }
@@ -232,6 +240,35 @@ std::vector<FileIdentity> ProtectedIdentities(const File& file) {
 bool IsRegularPath(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool IsFolderPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::vector<std::string>> FolderEntries(const std::string& path) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return ErrorFromErrno(path, errno);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    const int failed = errno;
+    ::closedir(folder);
+    if (failed != 0) return ErrorFromErrno(path, failed);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {

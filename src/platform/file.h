@@ -80,6 +80,8 @@ class File : public ByteSource {
     // Writes all of it, retrying short writes.
     Result<void> Write(const void* buffer, std::size_t size);
     Result<void> Close();
+    // Moves the reading of a regular file to `offset` bytes from its start.
+    Result<void> SeekTo(std::uint64_t offset);
 
     // Whether the handle is on a regular file (not a pipe, a device, a socket).
     bool IsRegular() const;
@@ -123,6 +125,13 @@ bool StoppedWhileWaiting(const FileError& error);
 
 // Whether `path` names a regular file (following a symbolic link, as opening it does).
 bool IsRegularPath(const std::string& path);
+// The size of the regular file `path` names (following a symbolic link); nothing for any
+// other kind of file, or none.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+// Whether `path` names a folder (following a symbolic link).
+bool IsFolderPath(const std::string& path);
+// The names of the entries of the folder `path` ("." and ".." left out), in byte order.
+Result<std::vector<std::string>> FolderEntries(const std::string& path);
 
 namespace detail {
 // Writes all of it to a descriptor, retrying short writes; honours the failure a test injects

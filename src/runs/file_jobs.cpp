@@ -13,7 +13,9 @@
 #include "runs/decode_run.h"
 #include "runs/encode_run.h"
 #include "runs/join_checks.h"
+#include "runs/part_evidence.h"
 #include "runs/part_join.h"
+#include "runs/set_finder.h"
 #include "runs/texts.h"
 #include "runs/yenc_join.h"
 
@@ -57,6 +59,65 @@ class NotedAmiss final : public DecodeLineObserver {
   private:
     bool m_amiss;
 };
+
+// The lines of a run watched by the join's checks, when more was found amiss before it began.
+class AmissBeside final : public DecodeLineObserver {
+  public:
+    explicit AmissBeside(DecodeLineObserver& checks) : m_checks(checks) {}
+    void OnLine(std::uint64_t offset, std::string_view line, bool inside) override {
+        m_checks.OnLine(offset, line, inside);
+    }
+    void OnFullBodyLines(std::uint64_t offset, std::string_view lines) override {
+        m_checks.OnFullBodyLines(offset, lines);
+    }
+    void OnBase64Line(std::uint64_t offset, std::string_view line) override {
+        m_checks.OnBase64Line(offset, line);
+    }
+    void OnBase64Lines(std::uint64_t offset, std::string_view lines) override {
+        m_checks.OnBase64Lines(offset, lines);
+    }
+    bool FoundAmiss(const RunResult&) const override { return true; }
+
+  private:
+    DecodeLineObserver& m_checks;
+};
+
+// The progress of one run of Decode All, on the one progress over all its sets: the run's
+// positions count on from where the runs before it ended, and a Cancel ends them all.
+class SetRunProgress final : public Progress {
+  public:
+    explicit SetRunProgress(Progress& whole) : m_whole(whole) {}
+    // The next run starts at `base` of the whole.
+    void Begin(std::int64_t base) {
+        m_base = base;
+        m_lower = 1;
+        m_whole.SetPos(base);
+    }
+    void SetRange(std::int64_t lower, std::int64_t) override { m_lower = lower; }
+    void StepIt(std::int64_t steps) override { m_whole.StepIt(steps); }
+    void SetPos(std::int64_t position) override { m_whole.SetPos(m_base + position - m_lower); }
+    bool IsCancelRequested() override {
+        if (m_whole.IsCancelRequested()) m_cancelled = true;
+        return m_cancelled;
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+  private:
+    Progress& m_whole;
+    std::int64_t m_base = 0;
+    std::int64_t m_lower = 1;
+    bool m_cancelled = false;
+};
+
+// The bytes a set's decode reads.
+std::uint64_t SetBytes(const FoundSet& set) {
+    std::uint64_t bytes = 0;
+    for (const PartEvidence& part : set.parts) {
+        const std::uint64_t skip = set.form == FoundSet::Form::kPartial ? part.body_offset : 0;
+        bytes += part.place.length - std::min(part.place.length, skip);
+    }
+    return bytes;
+}
 
 // The refusal of an input beside which no output can go.
 RunError NoFolderOfItsOwn(const std::string& path) {
@@ -232,17 +293,22 @@ bool FileJobs::Report(const RunResult& result, const std::string& input,
 bool FileJobs::Decode(platform::ByteSource& input, std::uint64_t size, const std::string& name,
                       const std::string& folder, std::vector<platform::FileIdentity> protect,
                       const RunOptions& options, JoinChecks* checks, std::vector<Shortfall> noted) {
-    std::unique_ptr<Progress> progress = m_host.StartRun(RunKind::kDecode, size);
-    DecodeRun run(input, size, folder, m_log, *progress, std::move(protect), options);
+    std::unique_ptr<Progress> progress;
+    if (!m_sharedProgress) progress = m_host.StartRun(RunKind::kDecode, size);
+    DecodeRun run(input, size, folder, m_log, m_sharedProgress ? *m_sharedProgress : *progress,
+                  std::move(protect), options);
     // The parts of a message that name no file are named after the text (standard input:
     // the run's own word).
     if (!(m_options.dash_is_stdin && name == "-")) run.SetInputName(platform::FileNameOf(name));
     // What was noted amiss before the run keeps its outputs from replacing files, as the
     // checks' findings do.
     NotedAmiss amiss(!noted.empty());
-    if (checks) {
+    std::optional<AmissBeside> both;
+    if (checks && !noted.empty()) {
+        run.SetLineObserver(&both.emplace(*checks));
+    } else if (checks) {
         run.SetLineObserver(checks);
-    } else if (options.join_yenc_parts) {
+    } else if (options.join_yenc_parts || !noted.empty()) {
         run.SetLineObserver(&amiss);
     }
     run.RunDecode();
@@ -386,6 +452,131 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
                joined.Identities(), options, &checks);
     EndCommand();
     return complete;
+}
+
+bool FileJobs::DecodeSet(const FoundSet& set, RunOptions options, std::vector<Shortfall> noted) {
+    const PartEvidence& first = set.parts.front();
+    const std::string& first_path = first.place.path;
+    if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(first_path)) {
+        m_host.ShowError(NoFolderOfItsOwn(first_path));
+        return false;
+    }
+    const std::string folder = OutputFolderFor(first_path);
+    const std::string shown = PlaceName(first.place);
+    if (set.form == FoundSet::Form::kSingle && first.place.message == 0) {
+        m_log.AddLogLine(texts::kDecoding + first_path);
+        auto opened = platform::File::OpenRegular(first_path);
+        if (!opened) {
+            m_host.ShowError(RunError{FileAction::kOpen, opened.Error()});
+            return false;
+        }
+        m_ledger.BeginInput(first_path, opened->Identity());
+        return Decode(*opened, BytesToRead(*opened), first_path, folder, ProtectedFor(*opened),
+                      options, nullptr, std::move(noted));
+    }
+    // The parts in the order they join; a mailbox's message is read as its range of the file.
+    std::vector<const PartEvidence*> parts;
+    for (const PartEvidence& part : set.parts) parts.push_back(&part);
+    if (set.form == FoundSet::Form::kYenc) {
+        std::vector<YencPartHead> heads;
+        std::vector<std::string> names;
+        for (const PartEvidence& part : set.parts) {
+            heads.push_back({part.ybegin, part.ypart});
+            names.push_back(PlaceName(part.place));
+        }
+        const YencJoinPlan plan = PlanYencJoin(heads, names);
+        parts.clear();
+        for (const std::size_t index : plan.order) parts.push_back(&set.parts[index]);
+        for (const YencJoinPlan::Finding& finding : plan.findings)
+            noted.push_back({Shortfall::Kind::kIncomplete, names[finding.part], finding.what});
+        options.join_yenc_parts = true;
+    }
+    PartsSource source;
+    for (const PartEvidence* part : parts) {
+        const PartPlace& place = part->place;
+        m_log.AddLogLine(texts::kDecoding + PlaceName(place));
+        // A split message joins the bodies of its parts, each without its own header block.
+        const std::uint64_t skip =
+            set.form == FoundSet::Form::kPartial ? std::min(part->body_offset, place.length) : 0;
+        std::optional<RunError> error =
+            place.message == 0 && skip == 0
+                ? source.Add(place.path)
+                : source.AddRange(place.path, place.offset + skip, place.length - skip,
+                                  PlaceName(place));
+        if (error) {
+            m_host.ShowError(*error);
+            return false;
+        }
+    }
+    m_ledger.BeginInput(shown);
+    if (set.form != FoundSet::Form::kSingle) options.keep_section_on_read_error = false;
+    std::vector<platform::FileIdentity> protect = m_ledger.InputIdentities();
+    for (const platform::FileIdentity& identity : source.Identities()) {
+        if (std::find(protect.begin(), protect.end(), identity) == protect.end())
+            protect.push_back(identity);
+    }
+    if (set.form == FoundSet::Form::kClassic) {
+        JoinChecks checks(source);
+        return Decode(source, source.Size(), shown, folder, std::move(protect), options, &checks,
+                      std::move(noted));
+    }
+    return Decode(source, source.Size(), shown, folder, std::move(protect), options, nullptr,
+                  std::move(noted));
+}
+
+bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chosen) {
+    std::vector<const FoundSet*> sets;
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < survey.sets.size(); ++i) {
+        if (i >= chosen.size() || !chosen[i] || survey.sets[i].parts.empty()) continue;
+        sets.push_back(&survey.sets[i]);
+        for (const PartEvidence& part : survey.sets[i].parts) inputs.push_back(part.place.path);
+    }
+    RunOptions options;
+    if (!StartCommand(options, inputs)) return false;
+    // What each set's decode reads, on one progress.
+    std::uint64_t bytes = 0;
+    for (const FoundSet* set : sets) {
+        if (set->Complete() || m_options.keep_incomplete) bytes += SetBytes(*set);
+    }
+    std::unique_ptr<Progress> whole = m_host.StartRun(RunKind::kDecode, bytes);
+    whole->SetRange(0, ProgressSteps(RunKind::kDecode, bytes));
+    SetRunProgress run_progress(*whole);
+    std::int64_t base = 0;
+    bool complete = true;
+    for (const FoundSet* set : sets) {
+        if (m_host.StopRequested() || run_progress.Cancelled()) {
+            complete = false;
+            break;
+        }
+        std::vector<Shortfall> noted;
+        for (const std::string& warning : set->warnings)
+            noted.push_back({Shortfall::Kind::kIncomplete, set->name, warning});
+        if (!set->Complete()) {
+            const std::string missing = MissingPartsText(set->missing, set->total);
+            if (!m_options.keep_incomplete) {
+                const std::string reason = SetNotCreatedReason(missing);
+                for (const Shortfall& note : noted)
+                    m_log.AddLogLine(JoinCheckWarning(note.name, note.reason));
+                m_log.AddLogLine(JoinCheckWarning(set->name, reason));
+                for (const Shortfall& note : noted) m_host.ShowShortfall(note);
+                m_host.ShowShortfall({Shortfall::Kind::kIncomplete, set->name, reason});
+                complete = false;
+                continue;
+            }
+            noted.push_back(
+                {Shortfall::Kind::kIncomplete, set->name, SetKeptIncompleteReason(missing)});
+        }
+        run_progress.Begin(base);
+        m_sharedProgress = &run_progress;
+        complete &= DecodeSet(*set, options, std::move(noted));
+        m_sharedProgress = nullptr;
+        base += ProgressSteps(RunKind::kDecode, SetBytes(*set));
+    }
+    if (run_progress.Cancelled()) complete = false;
+    whole.reset();
+    EndCommand();
+    return complete && !m_host.StopRequested();
 }
 
 }  // namespace tavrel

@@ -24,6 +24,8 @@ namespace tavrel {
 
 class JoinChecks;
 class PartsSource;
+struct FoundSet;
+struct SetSurvey;
 struct YencJoinPlan;
 
 // What a front end gives the jobs: a progress for each run, and a way to show a failure.
@@ -68,6 +70,9 @@ struct JobOptions {
     // Inputs must be regular files, opened without ever blocking (the window: a FIFO chosen in
     // a file chooser must not freeze it).
     bool regular_inputs_only = false;
+    // Decode All: a set whose parts are not all there is decoded from those that are and kept
+    // as incomplete, instead of not being created.
+    bool keep_incomplete = false;
     RunOptions run;
 };
 
@@ -83,6 +88,10 @@ class FileJobs final : private ReplaceQuestion {
     // is given twice, stops the job before anything is decoded. Signs of parts out of order,
     // missing or foreign add warnings to the log and make the job incomplete.
     bool DecodeParts(const std::vector<std::string>& parts);
+    // Decode All: sets[i] is decoded when chosen[i]; one progress over all and one Cancel.
+    // Complete sets are joined in the order of their parts, with the join's checks; an
+    // incomplete one is told and not created unless JobOptions::keep_incomplete.
+    bool DecodeSets(const SetSurvey& survey, const std::vector<bool>& chosen);
 
     JobOptions& Options() { return m_options; }
 
@@ -123,6 +132,8 @@ class FileJobs final : private ReplaceQuestion {
     // as a warning; false (reported) when a part can't be read again.
     bool DecodeYencParts(const std::vector<std::string>& parts, const YencJoinPlan& plan,
                          const PartsSource& given, RunOptions options);
+    // One set of Decode All, its progress the one over all of them; `noted` as for Decode.
+    bool DecodeSet(const FoundSet& set, RunOptions options, std::vector<Shortfall> noted);
     // Tells the host what came of a run of `input` (as the user named it), and any `findings`
     // of a join's checks; true when the run was complete.
     bool Report(const RunResult& result, const std::string& input,
@@ -137,6 +148,7 @@ class FileJobs final : private ReplaceQuestion {
     std::optional<OutputTarget> m_target;  // the output the user named, while a command runs
     bool m_grouped = false;                // the ledger spans the commands of a group
     std::optional<ReplaceChoice> m_replaceForAll;  // the answer for the rest of the command
+    Progress* m_sharedProgress = nullptr;  // Decode All's runs: the one progress over all sets
 };
 
 }  // namespace tavrel

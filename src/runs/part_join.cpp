@@ -20,6 +20,25 @@ std::optional<RunError> PartsSource::Add(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<RunError> PartsSource::AddRange(const std::string& path, std::uint64_t offset,
+                                              std::uint64_t length, std::string shown) {
+    auto file = platform::File::OpenRegular(path);
+    if (!file) return RunError{FileAction::kOpen, file.Error()};
+    if (file->Size() < offset || file->Size() - offset < length)
+        return RunError{FileAction::kRead, platform::FileError{path, 0, texts::kPartShrank}};
+    Part part;
+    part.sized = true;
+    part.ranged = true;
+    part.shown = std::move(shown);
+    part.offset = offset;
+    part.size = length;
+    part.path = path;
+    part.identity = file->Identity();
+    m_size += length;
+    m_parts.push_back(std::move(part));
+    return std::nullopt;
+}
+
 void PartsSource::Add(std::unique_ptr<platform::File> file) {
     Part part;
     part.sized = file->IsRegular();
@@ -37,6 +56,9 @@ platform::Result<void> PartsSource::Reopen(Part& part) {
     if (file->Identity() != part.identity) {
         return platform::FileError{part.path, 0, texts::kPartReplaced};
     }
+    if (part.ranged) {
+        if (auto moved = file->SeekTo(part.offset); !moved) return moved.Error();
+    }
     part.file = std::make_unique<platform::File>(std::move(*file));
     return {};
 }
@@ -47,7 +69,12 @@ platform::Result<std::size_t> PartsSource::Read(void* buffer, std::size_t size) 
         if (!part.file) {
             if (auto reopened = Reopen(part); !reopened) return reopened.Error();
         }
-        const auto got = part.file->Read(buffer, size);
+        // A range ends where its length does, inside its file.
+        const std::size_t most =
+            part.ranged ? static_cast<std::size_t>(std::min<std::uint64_t>(size, part.size - part.read))
+                        : size;
+        const auto got = most == 0 ? platform::Result<std::size_t>(std::size_t{0})
+                                   : part.file->Read(buffer, most);
         if (!got) return got;
         part.read += *got;
         if (part.sized && part.read > part.size)
@@ -95,6 +122,7 @@ std::optional<RunError> PartsSource::RepeatedPart() const {
 }
 
 std::string PartsSource::PartName(std::size_t part) const {
+    if (m_parts[part].ranged) return m_parts[part].shown;
     return platform::FileNameOf(m_parts[part].path);
 }
 

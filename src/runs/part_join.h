@@ -22,6 +22,11 @@ class PartsSource final : public platform::ByteSource {
     // of any number of parts holds one open file at a time. On failure the error; the join must
     // then not be decoded.
     std::optional<RunError> Add(const std::string& path);
+    // The same for the `length` bytes from `offset` of the regular file at `path` (a message
+    // of a mailbox): reading reaches them through the file, opened as the whole one is. The
+    // log names the part `shown`.
+    std::optional<RunError> AddRange(const std::string& path, std::uint64_t offset,
+                                     std::uint64_t length, std::string shown);
     // The same for a part that is already open and not yet read; it stays open.
     void Add(std::unique_ptr<platform::File> part);
 
@@ -46,7 +51,7 @@ class PartsSource final : public platform::ByteSource {
     std::optional<platform::FileIdentity> PartIdentity(std::size_t part) const {
         return m_parts[part].identity;
     }
-    // The name the log gives the part: its file name.
+    // The name the log gives the part: its file name (a range: the name it was added with).
     std::string PartName(std::size_t part) const;
     // Which part holds the byte at `offset` of the joined text; only for bytes already read.
     std::size_t PartAt(std::uint64_t offset) const;
@@ -60,7 +65,10 @@ class PartsSource final : public platform::ByteSource {
         std::string path;
         std::optional<platform::FileIdentity> identity;
         std::unique_ptr<platform::File> file;  // open while read, and for a part not regular
-        std::uint64_t size = 0;
+        std::uint64_t size = 0;    // of the part: the file's, or the range's
+        std::uint64_t offset = 0;  // where a range starts in its file
+        bool ranged = false;       // a range of its file, not the whole of it
+        std::string shown;         // how the log names a range
         std::uint64_t read = 0;
         std::uint64_t start = 0;  // in the joined text, once reading has reached the part
         bool sized = false;       // a regular file, whose size is known (a pipe's is not)

@@ -1,6 +1,9 @@
 #include "runs/texts.h"
 
+#include <algorithm>
+
 #include "mail/part_header.h"
+#include "runs/part_evidence.h"
 
 namespace tavrel {
 
@@ -278,6 +281,61 @@ std::string MissingPartsLine(const std::string& ranges, std::size_t count, int t
     std::string text = (count == 1 ? "part " : "parts ") + ranges;
     if (total > 0) text += " of " + std::to_string(total);
     return text + " missing";
+}
+
+std::string SetPartsDifferWarning(const std::string& first, const std::string& second,
+                                  int number) {
+    return first + " and " + second + " both say they are part " + std::to_string(number) +
+           ", with different contents; neither was used";
+}
+
+std::string SetPartUnplacedWarning(const std::string& part) {
+    return part + ": its number in its set is not known; it was left out";
+}
+
+std::string SetNameTakenWarning(const std::string& name, const std::string& first,
+                                const std::string& second) {
+    return "the set of " + second + " makes " + name + ", as the set of " + first + " does";
+}
+
+std::string SetStateLine(const std::string& name, bool complete, const std::vector<int>& present,
+                         int total, const std::vector<int>& missing) {
+    const std::size_t count = present.empty() ? 1 : present.size();
+    if (complete) {
+        return name + ": complete, " + std::to_string(count) + (count == 1 ? " part" : " parts");
+    }
+    std::string line = name + ": incomplete, ";
+    if (present.empty()) {
+        line += "no parts";
+    } else {
+        std::vector<int> sorted = present;
+        std::sort(sorted.begin(), sorted.end());
+        line += (sorted.size() == 1 ? "part " : "parts ") + NumberRanges(sorted);
+    }
+    if (total > 0) line += " of " + std::to_string(total);
+    line += missing.empty() ? std::string(" (its last part is not known)")
+                            : " (missing " + NumberRanges(missing) + ")";
+    return line;
+}
+
+std::string SetNotCreatedReason(const std::string& missing) {
+    return (missing.empty() ? std::string("its last part is not known") : missing) +
+           "; it was not created";
+}
+
+std::string SetKeptIncompleteReason(const std::string& missing) {
+    return (missing.empty() ? std::string("its last part is not known") : missing) +
+           "; it was kept as incomplete";
+}
+
+std::string NothingFoundInSurvey(std::uint64_t files, std::uint64_t messages) {
+    std::string text = "nothing to decode was found in " + std::to_string(files) +
+                       (files == 1 ? " file" : " files");
+    if (messages > 0) {
+        text += " (" + std::to_string(messages) +
+                (messages == 1 ? " message of a mailbox)" : " messages of mailboxes)");
+    }
+    return text;
 }
 
 }  // namespace tavrel

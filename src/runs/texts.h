@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codec/yenc_format.h"
 #include "platform/file.h"
@@ -30,6 +31,8 @@ inline constexpr const char* kCancelledBeforeSection =
     "Warning : decoding was cancelled before the first section; nothing was decoded.";
 inline constexpr const char* kDecodingCaption = "Decoding";
 inline constexpr const char* kEncodingCaption = "Encoding";
+// The caption of Decode All's survey, which looks through the files for sets.
+inline constexpr const char* kSurveyCaption = "Looking through";
 
 // Why a decoded section is incomplete ("Warning : WHY; NAME is incomplete.").
 inline constexpr const char* kBeginBeforeEnd = "a begin line came before its end line";
@@ -240,6 +243,27 @@ std::string PartOrderWarning(const std::string& what);
 std::string PartEvidenceFinding(const std::string& part, const std::string& what);
 // "part 4 of 7 missing", "parts 4, 6-7 of 9 missing", "part 4 missing" (total unknown).
 std::string MissingPartsLine(const std::string& ranges, std::size_t count, int total);
+// Decode All's survey. What it found amiss in a set, as clauses that name the parts:
+// "FIRST and SECOND both say they are part N, with different contents; neither was used".
+std::string SetPartsDifferWarning(const std::string& first, const std::string& second,
+                                  int number);
+// "PART: its number in its set is not known; it was left out".
+std::string SetPartUnplacedWarning(const std::string& part);
+// "the set of SECOND makes NAME, as the set of FIRST does".
+std::string SetNameTakenWarning(const std::string& name, const std::string& first,
+                                const std::string& second);
+// The line that lists a set: "NAME: complete, N parts", "NAME: incomplete, parts 1-3, 5 of 6
+// (missing 4)"; `present` are the numbers of the parts there ({} for a single).
+std::string SetStateLine(const std::string& name, bool complete, const std::vector<int>& present,
+                         int total, const std::vector<int>& missing);
+// Why a set was not decoded, or was kept as it is: "parts 4, 6 of 9 are missing; it was not
+// created", "...; it was kept as incomplete". `missing` says which ("" when its last part is
+// not known).
+std::string SetNotCreatedReason(const std::string& missing);
+std::string SetKeptIncompleteReason(const std::string& missing);
+// What Decode All looked at when it found nothing to decode: "nothing to decode was found in
+// N files (M messages of mailboxes)".
+std::string NothingFoundInSurvey(std::uint64_t files, std::uint64_t messages);
 
 // "The part size is too large; the largest allowed is MAX K."
 std::string PartSizeTooLarge(std::int64_t largest_kb);

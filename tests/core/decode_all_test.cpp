@@ -1,0 +1,302 @@
+// Decode All: the survey of files, folders and mailboxes into sets (FindSets) and their decode
+// (FileJobs::DecodeSets), over sets made here as posts and mails carry them: classic parts
+// with a number in the Subject, yEnc parts of our own encoder, split messages
+// (message/partial), Encode Multipart's numbered parts, and a mailbox of parts out of order;
+// with parts missing, copied, and claimed twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runs/file_jobs.h"
+#include "runs/set_finder.h"
+#include "test_support.h"
+
+namespace tavrel {
+namespace {
+
+using testing::RandomBytes;
+using testing::ReadFile;
+using testing::RecordingHost;
+using testing::ReferenceText;
+using testing::TempDir;
+using testing::VectorLog;
+using testing::WriteFile;
+
+// `text` cut into `count` pieces between whole lines.
+std::vector<std::string> SplitLines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    std::vector<std::string> pieces(count);
+    const std::size_t each = (lines.size() + count - 1) / count;
+    for (std::size_t i = 0; i < lines.size(); ++i) pieces[i / each] += lines[i];
+    return pieces;
+}
+
+// A post of one part: a header block whose Subject numbers it, then its piece.
+std::string Post(const std::string& subject, const std::string& piece, int id) {
+    return "From: poster@example.org\nMessage-ID: <" + std::to_string(id) +
+           "@example.org>\nSubject: " + subject + "\n\n" + piece;
+}
+
+// The classic parts of `bytes` named `name`, each a post "NAME (i/N)".
+std::vector<std::string> ClassicPosts(const std::string& name, const std::string& bytes,
+                                      std::size_t count, int id = 1) {
+    std::vector<std::string> posts;
+    const std::vector<std::string> pieces = SplitLines(ReferenceText(name, bytes), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        posts.push_back(Post(name + " (" + std::to_string(i + 1) + "/" + std::to_string(count) + ")",
+                             pieces[i], id * 100 + static_cast<int>(i)));
+    }
+    return posts;
+}
+
+// The parts of a split message (message/partial) whose whole is a mail with `bytes` attached
+// as base64 under `name`.
+std::vector<std::string> PartialMails(const std::string& name, const std::string& bytes,
+                                      std::size_t count) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const auto byte = [&](std::size_t k) {
+            return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u;
+        };
+        const unsigned value = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        base64 += kAlphabet[value >> 18 & 63];
+        base64 += kAlphabet[value >> 12 & 63];
+        base64 += i + 1 < bytes.size() ? kAlphabet[value >> 6 & 63] : '=';
+        base64 += i + 2 < bytes.size() ? kAlphabet[value & 63] : '=';
+        if (base64.size() % 77 == 76) base64 += '\n';
+    }
+    const std::string whole =
+        "Subject: " + name +
+        "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"cut\"\n\n--cut\n"
+        "Content-Type: text/plain\n\nsee attached\n--cut\nContent-Type: application/octet-stream; "
+        "name=\"" +
+        name + "\"\nContent-Transfer-Encoding: base64\n\n" + base64 + "\n--cut--\n";
+    std::vector<std::string> parts;
+    const std::vector<std::string> pieces = SplitLines(whole, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        parts.push_back("From: sender@example.org\nSubject: " + name +
+                        "\nMIME-Version: 1.0\nContent-Type: message/partial; "
+                        "id=\"split-" +
+                        name + "@example.org\"; number=" + std::to_string(i + 1) +
+                        "; total=" + std::to_string(count) + "\n\n" + pieces[i]);
+    }
+    return parts;
+}
+
+// The parts of `bytes` as our own encoder writes them: yEnc parts, or classic numbered parts.
+std::map<std::string, std::string> EncodedParts(const std::string& name, const std::string& bytes,
+                                                EncodeForm form, int part_kb) {
+    TempDir work;
+    WriteFile(work / name, bytes);
+    JobOptions options;
+    options.form = form;
+    VectorLog log;
+    RecordingHost host;
+    FileJobs jobs(log, host, options);
+    EXPECT_TRUE(jobs.EncodeFiles({work / name}, part_kb));
+    std::map<std::string, std::string> parts;
+    for (const std::string& file : work.List()) {
+        if (file != name) parts[file] = ReadFile(work / file);
+    }
+    return parts;
+}
+
+// A mailbox of `messages`, each after its "From " line.
+std::string Mailbox(const std::vector<std::string>& messages) {
+    std::string box;
+    for (const std::string& message : messages)
+        box += "From sender@example.org Thu Dec 17 10:00:00 2026\n" + message + "\n";
+    return box;
+}
+
+struct Decoded {
+    bool complete = false;
+    std::vector<std::string> log;
+    std::vector<std::string> shortfalls;
+    std::vector<std::string> errors;
+    std::map<std::string, std::string> outputs;
+    std::string Log() const {
+        std::string text;
+        for (const auto* list : {&log, &shortfalls, &errors}) {
+            for (const std::string& line : *list) text += line + "\n";
+        }
+        return text;
+    }
+};
+
+std::vector<std::string> ListLines(const SetSurvey& survey) {
+    std::vector<std::string> lines;
+    for (const FoundSet& set : survey.sets) lines.push_back(SetListLine(set));
+    return lines;
+}
+
+// Surveys `paths` and decodes every set found into `out`.
+Decoded DecodeAll(const std::vector<std::string>& paths, const TempDir& out,
+                  bool keep_incomplete = false) {
+    NoProgress progress;
+    const SetSurvey survey = FindSets(paths, progress);
+    VectorLog log;
+    RecordingHost host;
+    JobOptions options;
+    options.output_folder = out.path();
+    options.keep_incomplete = keep_incomplete;
+    FileJobs jobs(log, host, options);
+    Decoded result;
+    result.complete = jobs.DecodeSets(survey, std::vector<bool>(survey.sets.size(), true));
+    result.log = log.lines;
+    result.shortfalls = host.shortfalls;
+    result.errors = host.errors;
+    for (const std::string& name : out.List()) result.outputs[name] = ReadFile(out / name);
+    return result;
+}
+
+// Writes `files` into `dir` under names that sort in no useful order.
+void WriteShuffled(const TempDir& dir, const std::vector<std::string>& files, unsigned seed,
+                   const std::string& prefix = "article") {
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::mt19937 random(seed);
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        WriteFile(dir / (prefix + std::to_string(order[i] * 7919 % 100003)), files[i]);
+}
+
+struct SetCase {
+    const char* what;
+    // Writes the case's inputs into the folder.
+    std::function<void(const TempDir&)> make;
+    std::vector<std::string> lines;             // SetListLine of each set, in order
+    std::map<std::string, std::string> decoded;  // what DecodeSets creates
+    bool complete;
+    std::string warning;  // a text one of the log's warnings holds ("": none is logged)
+};
+
+const std::string kPhoto = RandomBytes(20000, 11);
+const std::string kNotes = RandomBytes(7000, 12);
+
+std::vector<SetCase> SetCases() {
+    return {
+        {"classic posts numbered in their Subjects, shuffled",
+         [](const TempDir& dir) { WriteShuffled(dir, ClassicPosts("photo.jpg", kPhoto, 5), 1); },
+         {"photo.jpg: complete, 5 parts"},
+         {{"photo.jpg", kPhoto}},
+         true,
+         ""},
+        {"yEnc parts of our own encoder, renamed and shuffled",
+         [](const TempDir& dir) {
+             std::vector<std::string> parts;
+             for (const auto& [name, text] :
+                  EncodedParts("photo.jpg", kPhoto, EncodeForm::kYenc, 4))
+                 parts.push_back(text);
+             WriteShuffled(dir, parts, 2);
+         },
+         {"photo.jpg: complete, 5 parts"},
+         {{"photo.jpg", kPhoto}},
+         true,
+         ""},
+        {"Encode Multipart's numbered parts and a single beside them",
+         [](const TempDir& dir) {
+             for (const auto& [name, text] :
+                  EncodedParts("photo.jpg", kPhoto, EncodeForm::kUuencode, 8))
+                 WriteFile(dir / name, text);
+             WriteFile(dir / "notes.uue", ReferenceText("notes.txt", kNotes));
+             WriteFile(dir / "readme.txt", "nothing to decode here\n");
+         },
+         {"notes.txt: complete, 1 part", "photo.jpg: complete, 4 parts"},
+         {{"photo.jpg", kPhoto}, {"notes.txt", kNotes}},
+         true,
+         ""},
+        {"a split message (message/partial) in three mails, shuffled",
+         [](const TempDir& dir) { WriteShuffled(dir, PartialMails("report.pdf", kNotes, 3), 3); },
+         {"report.pdf: complete, 3 parts"},
+         {{"report.pdf", kNotes}},
+         true,
+         ""},
+        {"a mailbox of two sets' parts out of order, and a single mail",
+         [](const TempDir& dir) {
+             std::vector<std::string> photo = ClassicPosts("photo.jpg", kPhoto, 4, 1);
+             std::vector<std::string> notes = ClassicPosts("notes.txt", kNotes, 2, 2);
+             WriteFile(dir / "mbox", Mailbox({photo[2], notes[1], photo[0], photo[3], notes[0],
+                                              photo[1]}));
+         },
+         {"photo.jpg: complete, 4 parts", "notes.txt: complete, 2 parts"},
+         {{"photo.jpg", kPhoto}, {"notes.txt", kNotes}},
+         true,
+         ""},
+        {"a part missing: told, not created",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 6);
+             posts.erase(posts.begin() + 3);
+             WriteShuffled(dir, posts, 4);
+         },
+         {"photo.jpg: incomplete, parts 1-3, 5-6 of 6 (missing 4)"},
+         {},
+         false,
+         "photo.jpg: part 4 of 6 missing; it was not created."},
+        {"a copy of a part, under another header, is used once",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 4);
+             posts.push_back(Post("Re: photo.jpg", "", 77));
+             const std::size_t body = posts[2].find("\n\n") + 2;
+             posts.push_back(Post("photo.jpg (3/4) [repost]", posts[2].substr(body), 78));
+             WriteShuffled(dir, posts, 5);
+         },
+         {"photo.jpg: complete, 4 parts"},
+         {{"photo.jpg", kPhoto}},
+         true,
+         ""},
+        {"two parts that claim one number with different contents: neither is used",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 4);
+             std::string other = posts[1];
+             other[other.size() - 3] = other[other.size() - 3] == 'A' ? 'B' : 'A';
+             posts.push_back(other);
+             WriteShuffled(dir, posts, 6);
+         },
+         {"photo.jpg: incomplete, parts 1, 3-4 of 4 (missing 2)"},
+         {},
+         false,
+         "with different contents; neither was used"},
+    };
+}
+
+TEST(DecodeAll, SetsAreFoundListedAndDecodedExactly) {
+    for (const SetCase& c : SetCases()) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        c.make(dir);
+        NoProgress progress;
+        const SetSurvey survey = FindSets({dir.path()}, progress);
+        EXPECT_EQ(c.lines, ListLines(survey));
+        EXPECT_TRUE(survey.errors.empty());
+        TempDir out;
+        const Decoded got = DecodeAll({dir.path()}, out);
+        EXPECT_EQ(c.complete, got.complete) << got.Log();
+        EXPECT_EQ(c.decoded.size(), got.outputs.size()) << got.Log();
+        for (const auto& [name, bytes] : c.decoded) {
+            EXPECT_TRUE(got.outputs.count(name) && got.outputs.at(name) == bytes)
+                << name << "\n"
+                << got.Log();
+        }
+        const bool warned = std::any_of(got.log.begin(), got.log.end(), [&](const std::string& l) {
+            return l.rfind("Warning : ", 0) == 0 && l.find(c.warning) != std::string::npos;
+        });
+        EXPECT_EQ(!c.warning.empty(), warned) << got.Log();
+        EXPECT_TRUE(got.errors.empty()) << got.Log();
+    }
+}
+
+}  // namespace
+}  // namespace tavrel
