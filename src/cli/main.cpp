@@ -202,7 +202,7 @@ Refusal TakeOutputs(Request& request, CLI::App* command, CommonOptions& common) 
         if (shared.output_dir.empty()) return "--output-dir: the folder name is empty";
         common.output_dir = shared.output_dir;
     }
-    if (command->count("--output") > 0) {
+    if (command != request.all && command->count("--output") > 0) {
         if (shared.output.empty()) return "-o: the output name is empty";
         common.output = shared.output;
         if (common.output_dir) return "-o and --output-dir can't be used together";

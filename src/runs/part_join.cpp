@@ -71,8 +71,9 @@ platform::Result<std::size_t> PartsSource::Read(void* buffer, std::size_t size) 
         }
         // A range ends where its length does, inside its file.
         const std::size_t most =
-            part.ranged ? static_cast<std::size_t>(std::min<std::uint64_t>(size, part.size - part.read))
-                        : size;
+            part.ranged
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(size, part.size - part.read))
+                : size;
         const auto got = most == 0 ? platform::Result<std::size_t>(std::size_t{0})
                                    : part.file->Read(buffer, most);
         if (!got) return got;

@@ -65,10 +65,10 @@ class PartsSource final : public platform::ByteSource {
         std::string path;
         std::optional<platform::FileIdentity> identity;
         std::unique_ptr<platform::File> file;  // open while read, and for a part not regular
-        std::uint64_t size = 0;    // of the part: the file's, or the range's
-        std::uint64_t offset = 0;  // where a range starts in its file
-        bool ranged = false;       // a range of its file, not the whole of it
-        std::string shown;         // how the log names a range
+        std::uint64_t size = 0;                // of the part: the file's, or the range's
+        std::uint64_t offset = 0;              // where a range starts in its file
+        bool ranged = false;                   // a range of its file, not the whole of it
+        std::string shown;                     // how the log names a range
         std::uint64_t read = 0;
         std::uint64_t start = 0;  // in the joined text, once reading has reached the part
         bool sized = false;       // a regular file, whose size is known (a pipe's is not)

@@ -20,41 +20,41 @@ namespace {
 // The blocks a mailbox is read in.
 constexpr std::size_t kMailboxBlock = 1 << 20;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
+bool SurveyPrefix(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
 // The line at the start of `text`, without its line end.
-std::string_view FirstLine(std::string_view text) {
+std::string_view SurveyFirstLine(std::string_view text) {
     return text.substr(0, std::min(text.find('\n'), text.size()));
 }
 
 // Whether a text that starts with `head` is a mailbox, as the message scanner takes one: a
 // "From " separator line followed by a header field.
 bool IsMailboxHead(std::string_view head) {
-    if (!StartsWith(head, "From ")) return false;
+    if (!SurveyPrefix(head, "From ")) return false;
     const std::size_t end = head.find('\n');
     if (end == std::string_view::npos) return false;
-    std::string_view second = FirstLine(head.substr(end + 1));
+    std::string_view second = SurveyFirstLine(head.substr(end + 1));
     if (!second.empty() && second.back() == '\r') second.remove_suffix(1);
     return mail::IsHeaderFieldLine(second);
 }
 
-char Lower(char c) {
+char SurveyLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+bool SurveyPrefixNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (Lower(text[i]) != prefix[i]) return false;
+        if (SurveyLower(text[i]) != prefix[i]) return false;
     }
     return true;
 }
 
-bool ContainsNoCase(std::string_view text, std::string_view word) {
+bool SurveyHoldsNoCase(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        if (StartsWithNoCase(text.substr(at), word)) return true;
+        if (SurveyPrefixNoCase(text.substr(at), word)) return true;
     }
     return false;
 }
@@ -66,14 +66,48 @@ bool HeadShowsAttachment(std::string_view head) {
         const std::size_t end = std::min(head.find('\n', at), head.size());
         const std::string_view line = head.substr(at, end - at);
         at = end + 1;
-        if (!StartsWithNoCase(line, "content-")) continue;
-        if (ContainsNoCase(line, "filename=") || ContainsNoCase(line, "name=") ||
-            ContainsNoCase(line, "attachment") ||
-            (StartsWithNoCase(line, "content-transfer-encoding:") &&
-             (ContainsNoCase(line, "base64") || ContainsNoCase(line, "uue"))))
+        if (!SurveyPrefixNoCase(line, "content-")) continue;
+        if (SurveyHoldsNoCase(line, "filename=") || SurveyHoldsNoCase(line, "name=") ||
+            SurveyHoldsNoCase(line, "attachment") ||
+            (SurveyPrefixNoCase(line, "content-transfer-encoding:") &&
+             (SurveyHoldsNoCase(line, "base64") || SurveyHoldsNoCase(line, "uue"))))
             return true;
     }
     return false;
+}
+
+// The file name that the first header field in `head` naming one gives (a filename= or
+// name= parameter, quoted or not); "" when none does. Encoded names are left as they stand.
+std::string AttachmentName(std::string_view head) {
+    for (std::size_t at = 0; at < head.size();) {
+        const std::size_t end = std::min(head.find('\n', at), head.size());
+        std::string_view line = head.substr(at, end - at);
+        at = end + 1;
+        if (!SurveyPrefixNoCase(line, "content-") && !SurveyPrefixNoCase(line, "\t") &&
+            !SurveyPrefixNoCase(line, " "))
+            continue;
+        for (const std::string_view key : {"filename=", "name="}) {
+            std::size_t found = std::string_view::npos;
+            for (std::size_t i = 0; i + key.size() <= line.size(); ++i) {
+                if (SurveyPrefixNoCase(line.substr(i), key)) {
+                    found = i + key.size();
+                    break;
+                }
+            }
+            if (found == std::string_view::npos) continue;
+            std::string_view value = line.substr(found);
+            if (!value.empty() && value.front() == '"') {
+                value.remove_prefix(1);
+                value = value.substr(0, std::min(value.find('"'), value.size()));
+            } else {
+                value = value.substr(0, std::min(value.find_first_of("; \t\r"), value.size()));
+            }
+            const std::size_t slash = value.find_last_of("/\\");
+            if (slash != std::string_view::npos) value.remove_prefix(slash + 1);
+            if (!value.empty()) return std::string(value);
+        }
+    }
+    return {};
 }
 
 // One candidate: what it carries, and whether it holds something to decode of its own.
@@ -86,13 +120,17 @@ Candidate Judge(std::string_view head, std::string_view tail, PartPlace place) {
     Candidate candidate;
     candidate.evidence = EvidenceFromText(head, tail, std::move(place));
     const PartEvidence& evidence = candidate.evidence;
-    candidate.single = evidence.begin_line || (evidence.ybegin && !evidence.ypart) ||
-                       HeadShowsAttachment(head);
+    candidate.single =
+        evidence.begin_line || (evidence.ybegin && !evidence.ypart) || HeadShowsAttachment(head);
+    // A split message names its file inside its first part, the message it carries.
+    if (candidate.evidence.name.empty() &&
+        (evidence.source == EvidenceSource::kPartial || (evidence.key.empty() && candidate.single)))
+        candidate.evidence.name = AttachmentName(head);
     return candidate;
 }
 
 // Reads up to `size` bytes into `out` (fewer at the end of the file).
-platform::Result<void> ReadUpTo(platform::File& file, std::string& out, std::size_t size) {
+platform::Result<void> SurveyReadUpTo(platform::File& file, std::string& out, std::size_t size) {
     out.resize(size);
     std::size_t got = 0;
     while (got < size) {
@@ -190,7 +228,7 @@ bool Survey::Look(const std::string& path) {
     }
     ++m_result.files;
     std::string head;
-    if (auto read = ReadUpTo(file, head, kEvidenceHead); !read) {
+    if (auto read = SurveyReadUpTo(file, head, kEvidenceHead); !read) {
         m_result.errors.push_back(RunError{FileAction::kRead, read.Error()});
         return Step(static_cast<std::int64_t>(StepsFor(size)));
     }
@@ -200,7 +238,7 @@ bool Survey::Look(const std::string& path) {
     if (head.size() == kEvidenceHead && size > head.size()) {
         const std::uint64_t from = size - std::min<std::uint64_t>(size, kEvidenceTail);
         auto read = file.SeekTo(std::max<std::uint64_t>(from, head.size()));
-        if (read) read = ReadUpTo(file, tail, kEvidenceTail);
+        if (read) read = SurveyReadUpTo(file, tail, kEvidenceTail);
         if (!read) {
             m_result.errors.push_back(RunError{FileAction::kRead, read.Error()});
             return Step(static_cast<std::int64_t>(StepsFor(size)));
@@ -266,8 +304,8 @@ bool Survey::ScanMailbox(platform::File& file, const std::string& path, std::uin
         if (at_separator) message->EndAtSeparator();
         std::string_view tail(message->tail);
         if (tail.size() > kEvidenceTail) tail.remove_prefix(tail.size() - kEvidenceTail);
-        candidates.push_back(Judge(message->head, tail,
-                                   PartPlace{path, message->start, message->length, number}));
+        candidates.push_back(
+            Judge(message->head, tail, PartPlace{path, message->start, message->length, number}));
         ++m_result.messages;
         message.reset();
     };
@@ -284,7 +322,7 @@ bool Survey::ScanMailbox(platform::File& file, const std::string& path, std::uin
                     kept = at;  // too short to tell: read again with the next block
                     break;
                 }
-                if (StartsWith(rest, "From ")) {
+                if (SurveyPrefix(rest, "From ")) {
                     if (message) message->Take(data.substr(feed_from, at - feed_from));
                     finish(true);
                     in_separator = true;
@@ -314,7 +352,7 @@ bool Survey::ScanMailbox(platform::File& file, const std::string& path, std::uin
         if (done >= size) break;
         block_start = done;
         std::string next;
-        if (auto read = ReadUpTo(file, next, kMailboxBlock); !read) {
+        if (auto read = SurveyReadUpTo(file, next, kMailboxBlock); !read) {
             m_result.errors.push_back(RunError{FileAction::kRead, read.Error()});
             message.reset();
             break;
@@ -341,7 +379,7 @@ bool SameBody(const PartEvidence& a, const PartEvidence& b) {
     std::string x, y;
     for (std::uint64_t left = a_length; left > 0;) {
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 16));
-        if (!ReadUpTo(*first, x, size) || !ReadUpTo(*second, y, size)) return false;
+        if (!SurveyReadUpTo(*first, x, size) || !SurveyReadUpTo(*second, y, size)) return false;
         if (x.size() != size || x != y) return false;
         left -= size;
     }
@@ -417,13 +455,13 @@ FoundSet BuildSet(std::vector<PartEvidence> parts) {
         }
     }
     if (set.name.empty() && !set.parts.empty()) set.name = SingleName(set.parts.front());
-    if (set.total == 0 && !set.parts.empty() && set.missing.empty()) {
+    if (set.total == 0 && !set.parts.empty()) {
         // No part states the total: the set ends with the part that ends the file.
         const PartEvidence& last = set.parts.back();
         const bool ends = set.form == FoundSet::Form::kYenc
                               ? last.ypart && last.ybegin && last.ypart->end == last.ybegin->size
                               : last.end_line;
-        if (ends && static_cast<int>(set.parts.size()) == last.number) set.total = last.number;
+        if (ends && last.number > 0) set.total = last.number;
     }
     return set;
 }
@@ -485,9 +523,8 @@ SetSurvey FindSets(const std::vector<std::string>& paths, Progress& progress) {
 std::string SetListLine(const FoundSet& set) {
     std::vector<int> present;
     for (const PartEvidence& part : set.parts) present.push_back(part.number);
-    return SetStateLine(set.name, set.Complete(), set.form == FoundSet::Form::kSingle
-                                                      ? std::vector<int>{}
-                                                      : present,
+    return SetStateLine(set.name, set.Complete(),
+                        set.form == FoundSet::Form::kSingle ? std::vector<int>{} : present,
                         set.total, set.missing);
 }
 

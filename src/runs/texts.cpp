@@ -283,8 +283,7 @@ std::string MissingPartsLine(const std::string& ranges, std::size_t count, int t
     return text + " missing";
 }
 
-std::string SetPartsDifferWarning(const std::string& first, const std::string& second,
-                                  int number) {
+std::string SetPartsDifferWarning(const std::string& first, const std::string& second, int number) {
     return first + " and " + second + " both say they are part " + std::to_string(number) +
            ", with different contents; neither was used";
 }

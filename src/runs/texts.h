@@ -245,8 +245,7 @@ std::string PartEvidenceFinding(const std::string& part, const std::string& what
 std::string MissingPartsLine(const std::string& ranges, std::size_t count, int total);
 // Decode All's survey. What it found amiss in a set, as clauses that name the parts:
 // "FIRST and SECOND both say they are part N, with different contents; neither was used".
-std::string SetPartsDifferWarning(const std::string& first, const std::string& second,
-                                  int number);
+std::string SetPartsDifferWarning(const std::string& first, const std::string& second, int number);
 // "PART: its number in its set is not known; it was left out".
 std::string SetPartUnplacedWarning(const std::string& part);
 // "the set of SECOND makes NAME, as the set of FIRST does".

@@ -53,8 +53,9 @@ std::vector<std::string> ClassicPosts(const std::string& name, const std::string
     std::vector<std::string> posts;
     const std::vector<std::string> pieces = SplitLines(ReferenceText(name, bytes), count);
     for (std::size_t i = 0; i < count; ++i) {
-        posts.push_back(Post(name + " (" + std::to_string(i + 1) + "/" + std::to_string(count) + ")",
-                             pieces[i], id * 100 + static_cast<int>(i)));
+        posts.push_back(
+            Post(name + " (" + std::to_string(i + 1) + "/" + std::to_string(count) + ")", pieces[i],
+                 id * 100 + static_cast<int>(i)));
     }
     return posts;
 }
@@ -177,7 +178,7 @@ struct SetCase {
     const char* what;
     // Writes the case's inputs into the folder.
     std::function<void(const TempDir&)> make;
-    std::vector<std::string> lines;             // SetListLine of each set, in order
+    std::vector<std::string> lines;              // SetListLine of each set, in order
     std::map<std::string, std::string> decoded;  // what DecodeSets creates
     bool complete;
     std::string warning;  // a text one of the log's warnings holds ("": none is logged)
@@ -202,7 +203,7 @@ std::vector<SetCase> SetCases() {
                  parts.push_back(text);
              WriteShuffled(dir, parts, 2);
          },
-         {"photo.jpg: complete, 5 parts"},
+         {"photo.jpg: complete, 6 parts"},
          {{"photo.jpg", kPhoto}},
          true,
          ""},
@@ -228,8 +229,8 @@ std::vector<SetCase> SetCases() {
          [](const TempDir& dir) {
              std::vector<std::string> photo = ClassicPosts("photo.jpg", kPhoto, 4, 1);
              std::vector<std::string> notes = ClassicPosts("notes.txt", kNotes, 2, 2);
-             WriteFile(dir / "mbox", Mailbox({photo[2], notes[1], photo[0], photo[3], notes[0],
-                                              photo[1]}));
+             WriteFile(dir / "mbox",
+                       Mailbox({photo[2], notes[1], photo[0], photo[3], notes[0], photo[1]}));
          },
          {"photo.jpg: complete, 4 parts", "notes.txt: complete, 2 parts"},
          {{"photo.jpg", kPhoto}, {"notes.txt", kNotes}},
@@ -286,9 +287,8 @@ TEST(DecodeAll, SetsAreFoundListedAndDecodedExactly) {
         EXPECT_EQ(c.complete, got.complete) << got.Log();
         EXPECT_EQ(c.decoded.size(), got.outputs.size()) << got.Log();
         for (const auto& [name, bytes] : c.decoded) {
-            EXPECT_TRUE(got.outputs.count(name) && got.outputs.at(name) == bytes)
-                << name << "\n"
-                << got.Log();
+            EXPECT_TRUE(got.outputs.count(name) && got.outputs.at(name) == bytes) << name << "\n"
+                                                                                  << got.Log();
         }
         const bool warned = std::any_of(got.log.begin(), got.log.end(), [&](const std::string& l) {
             return l.rfind("Warning : ", 0) == 0 && l.find(c.warning) != std::string::npos;
