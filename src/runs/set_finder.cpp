@@ -432,15 +432,15 @@ FoundSet BuildSet(std::vector<PartEvidence> parts) {
                                   }),
                    kept.end());
     }
-    for (const PartEvidence& part : kept) {
-        for (const std::string& clause : part.disagreements)
-            set.warnings.push_back(PlaceName(part.place) + ": " + clause);
-    }
+    // The order's findings name what disagreed within a part too.
     const PartOrder order = OrderParts(kept);
     for (const std::string& finding : order.findings) set.warnings.push_back(finding);
     for (const std::size_t index : order.ordered) set.parts.push_back(kept[index]);
-    for (const std::size_t index : order.unplaced)
-        set.warnings.push_back(SetPartUnplacedWarning(PlaceName(kept[index].place)));
+    for (const std::size_t index : order.unplaced) {
+        // A number past the total is told among the findings.
+        if (kept[index].number <= 0)
+            set.warnings.push_back(SetPartUnplacedWarning(PlaceName(kept[index].place)));
+    }
     set.total = order.total;
     set.missing = order.missing;
     for (const int number : disputed) {

@@ -270,6 +270,46 @@ TEST(Cli, ChecksOfTheJoinSetTheExitStatus) {
     }
 }
 
+// Decode All: --list prints a line per set and creates nothing; the exit status says whether
+// every set found was complete (0), one was not (4), or nothing to decode was found (3).
+TEST(Cli, DecodeAllListsTheSetsAndItsExitStatusSaysWhatItFound) {
+    TempDir dir;
+    ::mkdir((dir / "in").c_str(), 0755);
+    ::mkdir((dir / "out").c_str(), 0755);
+    ::mkdir((dir / "plain").c_str(), 0755);
+    const std::string photo = RandomBytes(2000, 14);
+    WriteFile(dir / "in/photo.jpg", photo);
+    Cli(dir, "encode --part-size 1 in/photo.jpg");
+    ::unlink((dir / "in/photo.jpg").c_str());
+    WriteFile(dir / "in/readme.txt", "no section here\n");
+    WriteFile(dir / "plain/readme.txt", "no section here\n");
+    struct Row {
+        const char* args;
+        const char* remove;  // a part removed before the row runs ("": none)
+        int status;
+        std::string out, err;
+    };
+    for (const Row& row : {
+             Row{"decode-all --list in", "", 0, "photo.jpg: complete, 3 parts\n", ""},
+             Row{"decode-all -q --output-dir out in", "", 0, "", ""},
+             Row{"decode-all --list in", "in/photo02.uue", 4,
+                 "photo.jpg: incomplete, parts 1, 3 of 3 (missing 2)\n", ""},
+             Row{"decode-all -q in", "", 4, "",
+                 "tavrel-cli: photo.jpg: part 2 of 3 missing; it was not created\n"},
+             Row{"decode-all plain", "", 3, "",
+                 "tavrel-cli: plain: nothing to decode was found in 1 file\n"},
+         }) {
+        if (*row.remove) ::unlink((dir / row.remove).c_str());
+        const CliResult got = Cli(dir, row.args);
+        EXPECT_EQ(row.status, got.status) << row.args;
+        EXPECT_EQ(row.out, got.out) << row.args;
+        EXPECT_EQ(row.err, got.err) << row.args;
+    }
+    // Only the decode of the complete set made a file.
+    EXPECT_EQ(photo, ReadFile(dir / "out/photo.jpg"));
+    EXPECT_FALSE(testing::Exists(dir / "in/photo.jpg"));
+}
+
 // The set of the report that asked for names that sort: 1,500,000 bytes in 10 K parts.
 TEST(Cli, ALargeSetIsNamedSoThatTheShellsOrderIsItsOwn) {
     TempDir dir;

@@ -60,10 +60,8 @@ std::vector<std::string> ClassicPosts(const std::string& name, const std::string
     return posts;
 }
 
-// The parts of a split message (message/partial) whose whole is a mail with `bytes` attached
-// as base64 under `name`.
-std::vector<std::string> PartialMails(const std::string& name, const std::string& bytes,
-                                      std::size_t count) {
+// A mail with `bytes` attached as base64 under `name`.
+std::string AttachmentMail(const std::string& name, const std::string& bytes) {
     static const char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string base64;
@@ -78,12 +76,17 @@ std::vector<std::string> PartialMails(const std::string& name, const std::string
         base64 += i + 2 < bytes.size() ? kAlphabet[value & 63] : '=';
         if (base64.size() % 77 == 76) base64 += '\n';
     }
-    const std::string whole =
-        "Subject: " + name +
-        "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"cut\"\n\n--cut\n"
-        "Content-Type: text/plain\n\nsee attached\n--cut\nContent-Type: application/octet-stream; "
-        "name=\"" +
-        name + "\"\nContent-Transfer-Encoding: base64\n\n" + base64 + "\n--cut--\n";
+    return "Subject: " + name +
+           "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"cut\"\n\n--cut\n"
+           "Content-Type: text/plain\n\nsee attached\n--cut\nContent-Type: "
+           "application/octet-stream; name=\"" +
+           name + "\"\nContent-Transfer-Encoding: base64\n\n" + base64 + "\n--cut--\n";
+}
+
+// The parts of a split message (message/partial) whose whole is AttachmentMail.
+std::vector<std::string> PartialMails(const std::string& name, const std::string& bytes,
+                                      std::size_t count) {
+    const std::string whole = AttachmentMail(name, bytes);
     std::vector<std::string> parts;
     const std::vector<std::string> pieces = SplitLines(whole, count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -186,6 +189,7 @@ struct SetCase {
 
 const std::string kPhoto = RandomBytes(20000, 11);
 const std::string kNotes = RandomBytes(7000, 12);
+const std::string kData = RandomBytes(3000, 13);
 
 std::vector<SetCase> SetCases() {
     return {
@@ -229,11 +233,12 @@ std::vector<SetCase> SetCases() {
          [](const TempDir& dir) {
              std::vector<std::string> photo = ClassicPosts("photo.jpg", kPhoto, 4, 1);
              std::vector<std::string> notes = ClassicPosts("notes.txt", kNotes, 2, 2);
-             WriteFile(dir / "mbox",
-                       Mailbox({photo[2], notes[1], photo[0], photo[3], notes[0], photo[1]}));
+             WriteFile(dir / "mbox", Mailbox({photo[2], notes[1], AttachmentMail("data.bin", kData),
+                                              photo[0], photo[3], notes[0], photo[1]}));
          },
-         {"photo.jpg: complete, 4 parts", "notes.txt: complete, 2 parts"},
-         {{"photo.jpg", kPhoto}, {"notes.txt", kNotes}},
+         {"photo.jpg: complete, 4 parts", "notes.txt: complete, 2 parts",
+          "data.bin: complete, 1 part"},
+         {{"photo.jpg", kPhoto}, {"notes.txt", kNotes}, {"data.bin", kData}},
          true,
          ""},
         {"a part missing: told, not created",
@@ -270,6 +275,29 @@ std::vector<SetCase> SetCases() {
          {},
          false,
          "with different contents; neither was used"},
+        {"a total that changes: the part that says so is a set of its own, nothing is joined",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 4);
+             const std::size_t body = posts[2].find("\n\n") + 2;
+             posts[2] = Post("photo.jpg (3/5)", posts[2].substr(body), 79);
+             for (std::size_t i = 0; i < posts.size(); ++i)
+                 WriteFile(dir / ("post" + std::to_string(i + 1)), posts[i]);
+         },
+         {"photo.jpg: incomplete, parts 1-2, 4 of 4 (missing 3)",
+          "photo.jpg: incomplete, part 3 of 5 (missing 1-2, 4-5)"},
+         {},
+         false,
+         "makes photo.jpg, as the set of"},
+        {"a number past the total: that part is left out and told",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 3);
+             posts.push_back(Post("photo.jpg (4/3)", ReferenceText("photo.jpg", kNotes), 80));
+             WriteShuffled(dir, posts, 7);
+         },
+         {"photo.jpg: complete, 3 parts"},
+         {{"photo.jpg", kPhoto}},
+         false,
+         "says it is part 4 of 3"},
     };
 }
 
@@ -295,6 +323,73 @@ TEST(DecodeAll, SetsAreFoundListedAndDecodedExactly) {
         });
         EXPECT_EQ(!c.warning.empty(), warned) << got.Log();
         EXPECT_TRUE(got.errors.empty()) << got.Log();
+    }
+}
+
+// An incomplete set decoded on request is kept as incomplete: beside a file of its name, never
+// over it.
+TEST(DecodeAll, AnIncompleteSetKeptOnRequestReplacesNothing) {
+    TempDir dir;
+    std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 6);
+    posts.erase(posts.begin() + 3);
+    WriteShuffled(dir, posts, 8);
+    TempDir out;
+    WriteFile(out / "photo.jpg", "was here");
+    const Decoded got = DecodeAll({dir.path()}, out, true);
+    EXPECT_FALSE(got.complete);
+    EXPECT_EQ("was here", ReadFile(out / "photo.jpg")) << got.Log();
+    EXPECT_EQ(2u, got.outputs.size()) << got.Log();
+    EXPECT_NE(std::string::npos,
+              got.Log().find("photo.jpg: part 4 of 6 missing; it was kept as incomplete."))
+        << got.Log();
+}
+
+// A host that counts the runs it is asked for and cancels at a chosen query of the progress.
+class CountingHost final : public JobHost {
+  public:
+    std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t bytes) override {
+        ++runs;
+        run_bytes = bytes;
+        auto progress = std::make_unique<testing::RecordingProgress>();
+        progress->cancel_at = cancel_at;
+        last = progress.get();
+        return progress;
+    }
+    void ShowError(const RunError&) override {}
+    int runs = 0;
+    std::uint64_t run_bytes = 0;
+    std::vector<int> cancel_at;
+    testing::RecordingProgress* last = nullptr;
+};
+
+// Every set's decode moves one progress over the bytes of all, and one Cancel ends them all.
+TEST(DecodeAll, OneProgressOverAllSetsAndOneCancel) {
+    TempDir dir;
+    WriteShuffled(dir, ClassicPosts("photo.jpg", kPhoto, 3, 1), 9, "a");
+    WriteShuffled(dir, ClassicPosts("notes.txt", kNotes, 2, 2), 10, "b");
+    WriteFile(dir / "single.uue", ReferenceText("data.bin", kData));
+    testing::RecordingProgress survey_progress;
+    const SetSurvey survey = FindSets({dir.path()}, survey_progress);
+    ASSERT_EQ(3u, survey.sets.size());
+    std::uint64_t bytes = 0;
+    for (const std::string& name : dir.List()) bytes += ReadFile(dir / name).size();
+    EXPECT_EQ(static_cast<std::int64_t>(bytes), survey_progress.upper_);
+    EXPECT_EQ(survey_progress.upper_, survey_progress.position_);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "run to its end");
+        TempDir out;
+        VectorLog log;
+        CountingHost host;
+        if (cancel) host.cancel_at = {2};
+        JobOptions options;
+        options.output_folder = out.path();
+        FileJobs jobs(log, host, options);
+        const bool complete = jobs.DecodeSets(survey, {true, true, true});
+        EXPECT_EQ(1, host.runs);
+        EXPECT_EQ(bytes, host.run_bytes);
+        EXPECT_EQ(!cancel, complete);
+        // Cancelled in the second set: the first was made, the rest not begun.
+        EXPECT_EQ(cancel ? 1u : 3u, out.List().size());
     }
 }
 
