@@ -36,8 +36,7 @@ std::vector<std::string> SplitLines(const std::string& text, std::size_t count) 
         at = end + 1;
     }
     std::vector<std::string> pieces(count);
-    const std::size_t each = (lines.size() + count - 1) / count;
-    for (std::size_t i = 0; i < lines.size(); ++i) pieces[i / each] += lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i) pieces[i * count / lines.size()] += lines[i];
     return pieces;
 }
 
@@ -391,6 +390,18 @@ TEST(DecodeAll, OneProgressOverAllSetsAndOneCancel) {
         // Cancelled in the second set: the first was made, the rest not begun.
         EXPECT_EQ(cancel ? 1u : 3u, out.List().size());
     }
+}
+
+// 300 parts of one set, given shuffled under names that sort in no useful order, join exactly.
+TEST(DecodeAll, ThreeHundredShuffledPartsJoinExactly) {
+    TempDir dir;
+    const std::string bytes = RandomBytes(300 * 2000, 15);
+    WriteShuffled(dir, ClassicPosts("big.bin", bytes, 300), 11);
+    TempDir out;
+    const Decoded got = DecodeAll({dir.path()}, out);
+    EXPECT_TRUE(got.complete) << got.Log();
+    ASSERT_EQ(1u, got.outputs.size()) << got.Log();
+    EXPECT_TRUE(got.outputs.at("big.bin") == bytes);
 }
 
 }  // namespace
