@@ -11,8 +11,6 @@ _tavrel_cli_options='
 -                 -v            none
 *                 --help        none
 *                 --output-dir  dir
-*                 --output      file
-*                 -o            file
 *                 --quiet       none
 *                 -q            none
 *                 --progress    none
@@ -21,9 +19,17 @@ encode            --part-size   word
 encode            --name        word
 encode            --base64      none
 encode            --yenc        none
+decode            --output      file
+decode            -o            file
+encode            --output      file
+encode            -o            file
+decode-multipart  --output      file
+decode-multipart  -o            file
 decode-multipart  --sort        none
+decode-all        --list        none
+decode-all        --keep-incomplete none
 '
-_tavrel_cli_commands='decode encode decode-multipart'
+_tavrel_cli_commands='decode encode decode-multipart decode-all'
 
 # Prints the options of COMMAND (one a line), or with a second argument OPTION, what that
 # option takes.

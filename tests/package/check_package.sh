@@ -325,11 +325,12 @@ complete_words() {
 }
 completion() {
     mkdir -p "$work/completion/photos" && touch "$work/completion/photo.uue"
-    expect "decode decode-multipart encode" complete_words tavrel-cli "" &&
-        expect "decode decode-multipart" complete_words tavrel-cli dec &&
+    expect "decode decode-all decode-multipart encode" complete_words tavrel-cli "" &&
+        expect "decode decode-all decode-multipart" complete_words tavrel-cli dec &&
         expect "--help --no-progress --output --output-dir --progress --quiet" complete_words tavrel-cli decode -- &&
         expect "--base64 --help --name --no-progress --output --output-dir --part-size --progress --quiet --yenc" complete_words tavrel-cli encode --help photo.uue -- &&
         expect "--output --output-dir" complete_words tavrel-cli decode-multipart --o &&
+        expect "--help --keep-incomplete --list --no-progress --output-dir --progress --quiet" complete_words tavrel-cli decode-all -- &&
         expect "photos" complete_words tavrel-cli encode --output-dir "" &&
         expect "photos" complete_words tavrel-cli decode --output-dir = p &&
         expect "" complete_words tavrel-cli encode --part-size "" &&
