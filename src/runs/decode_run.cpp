@@ -404,6 +404,7 @@ bool DecodeRun::StartYencSection(const YencBegin& begin) {
             m_yencSection = YencSection{};
             m_yencSection.begin = begin;
             m_yencSection.expect_part = true;
+            m_output.StartCrc();
             m_status = 1;
             m_inside = true;
             return true;
@@ -439,6 +440,7 @@ bool DecodeRun::StartYencSection(const YencBegin& begin) {
         m_join.name = begin.name;
         m_join.size = begin.size;
     }
+    m_output.StartCrc();
     m_status = 1;
     m_inside = true;
     return true;
@@ -452,7 +454,6 @@ bool DecodeRun::ProcessYencPiece(std::string_view piece, bool goes_on) {
     if (m_output.Room() < piece.size() && !m_output.Flush()) return false;
     auto* out = reinterpret_cast<unsigned char*>(m_output.Tail());
     const std::size_t n = section.decoder.DecodePiece(piece, out, goes_on);
-    section.crc = Crc32(out, n, section.crc);
     section.written += n;
     m_output.Advance(n);
     return true;
@@ -537,9 +538,10 @@ bool DecodeRun::FinishYencSection(const YencEnd& end) {
     }
     if (held && *held != section.written && end.size != held)
         why.push_back(YencSizeReason(holder, *held, section.written));
-    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", section.crc, why);
+    const std::uint32_t crc = m_output.Crc();
+    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", crc, why);
     // The whole file's CRC-32 can be checked only against the whole file.
-    if (whole) CheckStatedCrc(end.crc32, "=yend crc32=", section.crc, why);
+    if (whole) CheckStatedCrc(end.crc32, "=yend crc32=", crc, why);
     m_status = 2;
     return FinishSectionAs(JoinReasons(why));
 }
@@ -559,7 +561,7 @@ bool DecodeRun::FinishYencPart(const YencEnd& end) {
         if (held != section.written && end.size != held)
             why.push_back(YencSizeReason("its =ypart range holds", held, section.written));
     }
-    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", section.crc, why);
+    CheckStatedCrc(end.pcrc32, "=yend pcrc32=", m_output.Crc(), why);
     if (end.crc32.present && !m_join.stated) m_join.stated = end.crc32;
     for (const std::string& reason : why)
         m_join.why.push_back(YencPartReason(section.begin.part.value_or(0), reason));
@@ -570,7 +572,7 @@ bool DecodeRun::FinishYencPart(const YencEnd& end) {
 
 void DecodeRun::AddPartToJoin() {
     const YencSection& section = m_yencSection;
-    m_join.crc = Crc32Combine(m_join.crc, section.crc, section.written);
+    m_join.crc = Crc32Combine(m_join.crc, m_output.Crc(), section.written);
     m_join.next += section.written;
     m_inside = false;
 }
@@ -612,9 +614,7 @@ std::int64_t DecodeRun::DecodeYencBulk(platform::LineReader& reader, std::size_t
     text = text.substr(0, std::min(text.size(), m_output.Room()));
     auto* out = reinterpret_cast<unsigned char*>(m_output.Tail());
     const YencLinesDone done = m_yencCodec->decode_lines(text.data(), text.size(), most, out);
-    YencSection& section = m_yencSection;
-    section.crc = Crc32(out, done.written, section.crc);
-    section.written += done.written;
+    m_yencSection.written += done.written;
     m_output.Advance(done.written);
     reader.Advance(done.consumed);
     return static_cast<std::int64_t>(done.lines);

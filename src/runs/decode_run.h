@@ -197,13 +197,13 @@ class DecodeRun : private RunBase {
     enum class Alphabet { kUndecided, kClassic, kXx };
     Alphabet m_alphabet = Alphabet::kUndecided;
     Base64Decoder m_base64Decoder;
-    // Of the yEnc section under way: its header, what was decoded and its CRC-32 so far.
+    // Of the yEnc section under way: its header and what was decoded so far. The output sums
+    // the CRC-32 of its bytes (RunOutput::StartCrc at its start).
     struct YencSection {
         YencBegin begin;
         std::optional<YencPart> part;
         bool expect_part = false;  // part= was stated and no =ypart line has come yet
         std::uint64_t written = 0;
-        std::uint32_t crc = 0;
         YencDecoder decoder;
     };
     bool m_yenc = false;  // the section under way is a yEnc one

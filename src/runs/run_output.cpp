@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/crc32.h"
+#include "runs/background_crc.h"
 #include "runs/output_ledger.h"
 
 namespace tavrel {
 
+namespace {
+// Below this a block is summed at once: handing it to another thread would cost more.
+constexpr std::size_t kSumBesideBytes = std::size_t{64} << 10;
+}  // namespace
+
 RunOutput::RunOutput(std::string folder, std::vector<platform::FileIdentity> protect,
                      RunResult& result)
     : m_folder(std::move(folder)), m_protect(std::move(protect)), m_result(result) {}
+
+RunOutput::~RunOutput() = default;
 
 void RunOutput::Reserve(std::size_t bytes) {
     m_buffer = std::make_unique<platform::WriteBuffer>(bytes);
@@ -26,6 +35,8 @@ void RunOutput::Fail(FileAction action, platform::FileError error) {
 }
 
 bool RunOutput::Open(const std::string& name, unsigned mode) {
+    m_summing = false;
+    m_crc = 0;
     m_name = name;
     m_askedName = name;
     m_keptBeside = false;
@@ -63,15 +74,40 @@ bool RunOutput::Create(const std::string& folder, const std::string& name, unsig
 bool RunOutput::Flush() {
     const std::size_t size = m_buffer->PendingSize();
     if (size == 0) return true;
+    // The bytes not yet summed are summed beside the write, which only reads them too; the
+    // sum is waited for before Drained lets the buffer be filled again.
+    const std::size_t unsummed = m_summing ? static_cast<std::size_t>(Tail() - m_sumFrom) : 0;
+    const bool beside = unsummed >= kSumBesideBytes;
+    if (beside) {
+        if (!m_summer) m_summer = std::make_unique<BackgroundCrc>(BackgroundCrc::Worthwhile());
+        m_summer->Start(m_sumFrom, unsummed, m_crc);
+    } else if (unsummed > 0) {
+        m_crc = Crc32(m_sumFrom, unsummed, m_crc);
+    }
     auto written = m_target && m_target->Direct()
                        ? m_target->DirectFile().Write(m_buffer->Pending(), size)
                        : m_file.Write(m_buffer->Pending(), size);
+    if (beside) m_crc = m_summer->Wait();
     m_buffer->Drained();
+    m_sumFrom = Tail();
     if (!written) {
         Fail(FileAction::kWrite, written.Error());
         return false;
     }
     return true;
+}
+
+void RunOutput::StartCrc() {
+    m_summing = true;
+    m_crc = 0;
+    m_sumFrom = Tail();
+}
+
+std::uint32_t RunOutput::Crc() {
+    if (!m_summing) return m_crc;
+    m_crc = Crc32(m_sumFrom, static_cast<std::size_t>(Tail() - m_sumFrom), m_crc);
+    m_sumFrom = Tail();
+    return m_crc;
 }
 
 bool RunOutput::Append(const char* data, std::size_t size) {
@@ -89,6 +125,8 @@ bool RunOutput::TakenByAnother(const std::string& path) const {
 }
 
 bool RunOutput::Finish(bool incomplete) {
+    // A sum still wanted was taken before; the last block needs none.
+    m_summing = false;
     m_lastHeld = false;
     m_outcome = NameOutcome::kFree;
     if (!Flush()) return false;

@@ -19,6 +19,7 @@
 
 namespace tavrel {
 
+class BackgroundCrc;
 class OutputLedger;
 
 class RunOutput {
@@ -26,6 +27,9 @@ class RunOutput {
     // Outputs go into `folder` ("" is the current folder) and never replace a file listed in
     // `protect`; failures are recorded in `result`.
     RunOutput(std::string folder, std::vector<platform::FileIdentity> protect, RunResult& result);
+    ~RunOutput();
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
 
     // The command's record of earlier outputs (none: a run on its own).
     void SetLedger(OutputLedger* ledger) { m_ledger = ledger; }
@@ -50,6 +54,14 @@ class RunOutput {
 
     // Writes what the buffer holds, with one call.
     bool Flush();
+
+    // Sums the CRC-32 of the bytes put at Tail() from now on, until the output is opened again
+    // or finished. Each full block is summed while it is written (on another processor where
+    // the machine has one), and the sum is done before the block's memory is used again.
+    void StartCrc();
+    // The CRC-32 of the bytes put in since StartCrc (0 when no sum was started): the rest of
+    // them are summed now.
+    std::uint32_t Crc();
     // Puts bytes into the buffer, flushing it first when they don't fit.
     bool Append(const char* data, std::size_t size);
     // Writes the rest and gives the file its name; the path is added to the result's list.
@@ -127,6 +139,12 @@ class RunOutput {
     bool m_lastHeld = false;
     std::vector<Held> m_held;
     std::unique_ptr<platform::WriteBuffer> m_buffer;
+    // The sum StartCrc started: whether it runs, its value so far, and where in the buffer the
+    // bytes not yet in it begin.
+    bool m_summing = false;
+    std::uint32_t m_crc = 0;
+    const char* m_sumFrom = nullptr;
+    std::unique_ptr<BackgroundCrc> m_summer;  // made at the first block big enough for it
     OutputLedger* m_ledger = nullptr;
     OutputTarget* m_target = nullptr;
     ReplaceQuestion* m_question = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/crc32.h"
+#include "runs/background_crc.h"
 #include "runs/decode_run.h"
 #include "test_support.h"
 
@@ -441,6 +442,138 @@ TEST(YencDecode, AnUntrustworthyHeaderGivesNoFileAndTheTextGoesOn) {
         EXPECT_EQ((std::map<std::string, std::string>{{"next.bin", "xyz"}}), got.files);
         EXPECT_NE(std::string::npos, got.error.find("; its section was not decoded")) << got.error;
         EXPECT_FALSE(got.complete);
+    }
+}
+
+// Bytes enough for a text of many output blocks (a run's blocks are a sixteenth of its text),
+// varied so that every block has a CRC-32 of its own.
+std::string ManyBlocks(std::size_t n) {
+    std::string bytes(n, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// The output's CRC-32 is summed block by block beside the writes: the stated one is checked
+// against every byte, the first block's, a middle one's and those after the last write alike,
+// in lines the bulk path takes and in lines too long for it.
+TEST(YencDecode, TheCrcOfAnOutputOfManyBlocksCoversEveryByte) {
+    const std::string bytes = ManyBlocks(std::size_t{2} << 20);
+    const std::string stated = Hex(CrcOf(bytes));
+    const std::size_t kNone = std::string::npos;
+    for (const std::size_t width : {std::size_t{128}, std::size_t{20000}}) {
+        for (const std::size_t changed :
+             {kNone, std::size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
+            SCOPED_TRACE(std::to_string(width) + " " + std::to_string(changed));
+            std::string held = bytes;
+            if (changed != kNone) held[changed] ^= 0x5a;
+            const Decoded got = DecodeString(
+                "=ybegin line=" + std::to_string(width) + " size=" + std::to_string(held.size()) +
+                " name=f\r\n" + Body(held, width) + "=yend size=" + std::to_string(held.size()) +
+                " crc32=" + stated + "\r\n");
+            ASSERT_EQ(1u, got.files.count("f"));
+            EXPECT_TRUE(got.files.at("f") == held);
+            EXPECT_EQ(changed == kNone, got.complete) << got.log;
+            if (changed != kNone) {
+                EXPECT_NE(std::string::npos,
+                          got.log.find("its =yend crc32= says " + stated +
+                                       ", but the data decoded has the CRC-32 " + Hex(CrcOf(held))))
+                    << got.log;
+            }
+        }
+    }
+}
+
+// Two parts of one file in one text, joined: each part's sum begins at its own first byte,
+// although the first part's last bytes still wait in the output's block when the second begins.
+TEST(YencDecode, TheSumsOfJoinedPartsInOneBlockStayApart) {
+    const std::string bytes = ManyBlocks(std::size_t{3} << 20);
+    const std::size_t half = bytes.size() / 2 + 1000;
+    const std::string first = bytes.substr(0, half), second = bytes.substr(half);
+    const std::string size = std::to_string(bytes.size());
+    const auto part = [&](int number, std::size_t begin, const std::string& piece,
+                          const std::string& stated) {
+        return "=ybegin part=" + std::to_string(number) + " total=2 line=128 size=" + size +
+               " name=f\r\n=ypart begin=" + std::to_string(begin + 1) +
+               " end=" + std::to_string(begin + piece.size()) + "\r\n" + Body(piece) +
+               "=yend size=" + std::to_string(piece.size()) + " part=" + std::to_string(number) +
+               " pcrc32=" + Hex(CrcOf(stated)) + " crc32=" + Hex(CrcOf(bytes)) + "\r\n";
+    };
+    RunOptions options;
+    options.join_yenc_parts = true;
+    const Decoded whole =
+        DecodeString(part(1, 0, first, first) + part(2, half, second, second), options);
+    ASSERT_EQ(1u, whole.files.count("f"));
+    EXPECT_TRUE(whole.files.at("f") == bytes);
+    EXPECT_TRUE(whole.complete) << whole.log;
+
+    // One byte of the second part damaged: that part's sum and the whole file's are wrong,
+    // the first part's is not.
+    std::string damaged = second;
+    damaged[10] ^= 1;
+    const Decoded got =
+        DecodeString(part(1, 0, first, first) + part(2, half, damaged, second), options);
+    EXPECT_FALSE(got.complete);
+    EXPECT_NE(std::string::npos,
+              got.log.find("part 2: its =yend pcrc32= says " + Hex(CrcOf(second)) +
+                           ", but the data decoded has the CRC-32 " + Hex(CrcOf(damaged))))
+        << got.log;
+    EXPECT_EQ(std::string::npos, got.log.find("part 1:")) << got.log;
+    EXPECT_NE(std::string::npos, got.log.find("its =yend crc32= says " + Hex(CrcOf(bytes))))
+        << got.log;
+}
+
+// Cancel in the middle of a yEnc file, alone and in a join of parts: the output keeps the
+// bytes decoded until then and is said to be incomplete.
+TEST(YencDecode, CancelMidFileKeepsWhatWasDecoded) {
+    const std::string bytes = ManyBlocks(std::size_t{2} << 20);
+    const std::string size = std::to_string(bytes.size());
+    const std::string body = Body(bytes);
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join);
+        const std::string text = (join ? "=ybegin part=1 total=1 line=128 size=" + size +
+                                             " name=f\r\n=ypart begin=1 end=" + size + "\r\n"
+                                       : "=ybegin line=128 size=" + size + " name=f\r\n") +
+                                 body + "=yend size=" + size + " crc32=" + Hex(CrcOf(bytes)) +
+                                 "\r\n";
+        TempDir out;
+        testing::MemorySource source(text);
+        testing::RecordingProgress progress;
+        progress.cancel_at = {3};  // before the third chunk of lines
+        testing::VectorLog log;
+        RunOptions options;
+        options.chunk_lines = 2000;
+        options.join_yenc_parts = join;
+        DecodeRun run(source, text.size(), out.path(), log, progress, {}, options);
+        run.RunDecode();
+        EXPECT_TRUE(run.Result().cancelled);
+        const std::string kept = ReadFile(out.path() + "/f");
+        // Some chunks of 2000 lines, many blocks short of the whole file.
+        EXPECT_GT(kept.size(), 200000u);
+        EXPECT_LT(kept.size(), bytes.size() / 2);
+        EXPECT_TRUE(kept == bytes.substr(0, kept.size()));
+        std::string logged;
+        for (const std::string& line : log.lines) logged += line + "\n";
+        EXPECT_NE(std::string::npos, logged.find("decoding was cancelled")) << logged;
+    }
+}
+
+// A sum continued block by block, on a thread of its own or not, is the sum of all the blocks.
+TEST(BackgroundCrc, BlocksSummedInTurnGiveTheWholeSum) {
+    const std::string bytes = ManyBlocks(std::size_t{1} << 20);
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        BackgroundCrc summer(threaded);
+        std::uint32_t crc = 0;
+        for (std::size_t at = 0, n = 1; at < bytes.size(); at += n, n = n * 3 + 1) {
+            n = std::min(n, bytes.size() - at);
+            summer.Start(bytes.data() + at, n, crc);
+            crc = summer.Wait();
+        }
+        EXPECT_EQ(CrcOf(bytes), crc);
     }
 }
 
