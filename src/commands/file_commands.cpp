@@ -7,6 +7,7 @@
 #include "log/tavrel_doc.h"
 #include "platform/paths.h"
 #include "runs/encode_run.h"
+#include "runs/part_evidence.h"
 #include "runs/text_sniff.h"
 #include "settings/settings_store.h"
 
@@ -142,7 +143,10 @@ void FileCommands::DecodeMultipartFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         names.push_back(one_folder ? platform::FileNameOf(path) : path);
 
-    const std::optional<std::vector<std::string>> ordered = m_dialogs.OrderParts(names);
+    // Each part's head and tail (64 KiB and 4 KiB at most) tell where it goes: the dialog
+    // starts with the parts so placed in order.
+    const std::optional<std::vector<std::string>> ordered =
+        m_dialogs.OrderParts(names, tavrel::ReadEvidenceOfFiles(paths));
     if (!ordered || ordered->empty()) return;
     std::vector<std::string> parts;
     parts.reserve(ordered->size());

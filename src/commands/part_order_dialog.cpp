@@ -8,16 +8,22 @@
 #include "ui_part_order_dialog.h"
 
 namespace {
-// Each item carries its name's bytes whole; the text is only for showing.
+// Each item carries its name's bytes whole (the text is only for showing) and the index of its
+// part among those given.
 constexpr int kNameRole = Qt::UserRole;
+constexpr int kPartRole = Qt::UserRole + 1;
 
-QListWidgetItem* MakeItem(const QByteArray& name) {
+QListWidgetItem* MakeItem(const QByteArray& name, int part) {
     // Shown as the log shows names: escaped where they hold controls or bytes of no character.
     auto* item = new QListWidgetItem(QString::fromStdString(
         tavrel::platform::EscapeControlCharsAndStrayBytes(name.toStdString())));
     item->setData(kNameRole, name);
+    item->setData(kPartRole, part);
     return item;
 }
+
+// How many of the findings the line under the lists shows; all of them are in its tooltip.
+constexpr std::size_t kFindingsShown = 1;
 
 std::string NameOf(const QListWidgetItem* item) {
     return item->data(kNameRole).toByteArray().toStdString();
@@ -43,18 +49,45 @@ void SelectFirst(QListWidget* list) {
 }  // namespace
 
 CPartOrderDialog::CPartOrderDialog(const std::vector<std::string>& names, QWidget* parent)
+    : CPartOrderDialog(names, {}, parent) {}
+
+CPartOrderDialog::CPartOrderDialog(const std::vector<std::string>& names,
+                                   std::vector<tavrel::PartEvidence> evidence, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CPartOrderDialog>()) {
     m_ui->setupUi(this);
-    for (const std::string& name : names)
-        InsertSorted(m_ui->unorderedList, MakeItem(QByteArray::fromStdString(name)));
+    if (evidence.size() == names.size()) m_evidence = std::move(evidence);
+    const auto item = [&](std::size_t i) {
+        return MakeItem(QByteArray::fromStdString(names[i]), static_cast<int>(i));
+    };
+    std::vector<bool> placed(names.size(), false);
+    if (!m_evidence.empty()) {
+        const tavrel::PartOrder order = tavrel::OrderParts(m_evidence);
+        for (const std::size_t i : order.ordered) {
+            m_ui->orderedList->addItem(item(i));
+            placed[i] = true;
+        }
+        m_findings = order.findings;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!placed[i]) InsertSorted(m_ui->unorderedList, item(i));
     SelectFirst(m_ui->unorderedList);
+    m_ui->moveLeftButton->setEnabled(m_ui->orderedList->count() > 0);
+    if (m_ui->unorderedList->count() == 0 && m_ui->orderedList->count() > 0) LeftListEmptied();
     connect(m_ui->moveRightButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveRight);
     connect(m_ui->moveLeftButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveLeft);
     connect(m_ui->allInOrderButton, &QPushButton::clicked, this, &CPartOrderDialog::OnAllInOrder);
+    connect(m_ui->moveUpButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveUp);
+    connect(m_ui->moveDownButton, &QPushButton::clicked, this, &CPartOrderDialog::OnMoveDown);
     connect(m_ui->unorderedList, &QListWidget::itemDoubleClicked, this,
             &CPartOrderDialog::OnMoveRight);
     connect(m_ui->orderedList, &QListWidget::itemDoubleClicked, this,
             &CPartOrderDialog::OnMoveLeft);
+    connect(m_ui->orderedList, &QListWidget::itemSelectionChanged, this,
+            &CPartOrderDialog::UpdateOrderButtons);
+    // Room for two lines of it, so that the dialog keeps its size as the line changes.
+    m_ui->missingLabel->setMinimumHeight(2 * m_ui->missingLabel->fontMetrics().lineSpacing());
+    UpdateOrderButtons();
+    UpdateMissingLine();
     // The dialog keeps the size its form gives it (or what its controls need, if more).
     setFixedSize(size().expandedTo(minimumSizeHint()));
 }
@@ -71,6 +104,7 @@ void CPartOrderDialog::OnMoveRight() {
     SelectFirst(from);
     m_ui->moveLeftButton->setEnabled(true);
     if (from->count() == 0) LeftListEmptied();
+    UpdateMissingLine();
 }
 
 void CPartOrderDialog::OnAllInOrder() {
@@ -81,6 +115,7 @@ void CPartOrderDialog::OnAllInOrder() {
     while (from->count() > 0) m_ui->orderedList->addItem(from->takeItem(0));
     m_ui->moveLeftButton->setEnabled(true);
     LeftListEmptied();
+    UpdateMissingLine();
 }
 
 void CPartOrderDialog::LeftListEmptied() {
@@ -103,6 +138,56 @@ void CPartOrderDialog::OnMoveLeft() {
         SelectFirst(to);
         m_ui->moveLeftButton->setEnabled(false);
     }
+    UpdateMissingLine();
+}
+
+void CPartOrderDialog::OnMoveUp() {
+    QListWidget* list = m_ui->orderedList;
+    const int row = SelectedRow(list);
+    if (row <= 0) return;
+    list->insertItem(row - 1, list->takeItem(row));
+    list->setCurrentRow(row - 1, QItemSelectionModel::ClearAndSelect);
+    UpdateOrderButtons();
+}
+
+void CPartOrderDialog::OnMoveDown() {
+    QListWidget* list = m_ui->orderedList;
+    const int row = SelectedRow(list);
+    if (row < 0 || row + 1 >= list->count()) return;
+    list->insertItem(row + 1, list->takeItem(row));
+    list->setCurrentRow(row + 1, QItemSelectionModel::ClearAndSelect);
+    UpdateOrderButtons();
+}
+
+void CPartOrderDialog::UpdateOrderButtons() {
+    const QListWidget* list = m_ui->orderedList;
+    const int row = SelectedRow(list);
+    m_ui->moveUpButton->setEnabled(row > 0);
+    m_ui->moveDownButton->setEnabled(row >= 0 && row + 1 < list->count());
+}
+
+void CPartOrderDialog::UpdateMissingLine() {
+    std::vector<tavrel::PartEvidence> ordered;
+    const QListWidget* list = m_ui->orderedList;
+    for (int row = 0; row < list->count() && !m_evidence.empty(); ++row)
+        ordered.push_back(m_evidence[list->item(row)->data(kPartRole).toUInt()]);
+    const tavrel::PartOrder order = tavrel::OrderParts(ordered);
+    QStringList lines;
+    if (const std::string missing = tavrel::MissingPartsText(order.missing, order.total);
+        !missing.empty()) {
+        lines << QString::fromStdString(missing);
+    }
+    QStringList all;
+    for (const std::string& finding : m_findings)
+        all << QString::fromStdString(tavrel::platform::EscapeControlCharsAndStrayBytes(finding));
+    for (std::size_t i = 0; i < m_findings.size() && i < kFindingsShown; ++i) {
+        QString line = all[static_cast<int>(i)];
+        if (m_findings.size() > kFindingsShown)
+            line += QStringLiteral(" (and %1 more)").arg(m_findings.size() - kFindingsShown);
+        lines << line;
+    }
+    m_ui->missingLabel->setText(lines.join(QLatin1Char('\n')));
+    m_ui->missingLabel->setToolTip(all.join(QLatin1Char('\n')));
 }
 
 void CPartOrderDialog::accept() {

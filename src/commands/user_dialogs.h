@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runs/part_evidence.h"
 #include "runs/replace_question.h"
 #include "settings/settings_store.h"
 
@@ -36,9 +37,11 @@ class UserDialogs {
     // The part size in kilobytes as typed, read as atoi reads it; nothing on Cancel.
     virtual std::optional<std::int64_t> AskPartSize() = 0;
 
-    // The names the user put in order (possibly none); nothing on Cancel.
+    // The names the user put in order (possibly none); nothing on Cancel. `evidence[i]` is
+    // what the part named `names[i]` says of its place (empty: nothing is known).
     virtual std::optional<std::vector<std::string>> OrderParts(
-        const std::vector<std::string>& names) = 0;
+        const std::vector<std::string>& names,
+        const std::vector<tavrel::PartEvidence>& evidence) = 0;
 
     // The folders as confirmed with OK; nothing on Cancel.
     virtual std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) = 0;

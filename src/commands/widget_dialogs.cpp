@@ -97,8 +97,8 @@ std::optional<std::int64_t> WidgetDialogs::AskPartSize() {
 }
 
 std::optional<std::vector<std::string>> WidgetDialogs::OrderParts(
-    const std::vector<std::string>& names) {
-    CPartOrderDialog dialog(names, m_owner);
+    const std::vector<std::string>& names, const std::vector<tavrel::PartEvidence>& evidence) {
+    CPartOrderDialog dialog(names, evidence, m_owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Ordered();
 }

@@ -20,7 +20,8 @@ class WidgetDialogs : public UserDialogs {
     void ShowMessage(const std::string& text) override;
     std::optional<std::int64_t> AskPartSize() override;
     std::optional<std::vector<std::string>> OrderParts(
-        const std::vector<std::string>& names) override;
+        const std::vector<std::string>& names,
+        const std::vector<tavrel::PartEvidence>& evidence) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
     tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
     bool AskStopToClose() override;

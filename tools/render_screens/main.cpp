@@ -168,12 +168,25 @@ int main(int argc, char** argv) {
     size.findChild<QLineEdit*>(QStringLiteral("sizeEdit"))->setText(QStringLiteral("64"));
     SaveWidget(size, "part_size_dialog");
 
-    // Names numbered without leading zeros, as other programs write them, in natural order.
-    CPartOrderDialog order({"holiday10.uue", "holiday2.uue", "holiday1.uue", "holiday11.uue",
-                            "holiday3.uue", "holiday9.uue"},
-                           app.Frame());
+    // Posts saved under their message ids: the parts whose Subjects number them start on the
+    // right in their order, a note that is no part stays left, and the gap is named.
+    const std::vector<std::string> posts = {"4f2a91@news.eml", "77c0d3@news.eml",
+                                            "0b19e6@news.eml", "readme.txt",
+                                            "c83e5a@news.eml", "5d6f20@news.eml"};
+    const int numbers[] = {3, 1, 6, 0, 2, 5};
+    std::vector<tavrel::PartEvidence> evidence;
+    for (std::size_t i = 0; i < posts.size(); ++i) {
+        tavrel::PartEvidence& part = evidence.emplace_back();
+        part.place.path = posts[i];
+        if (numbers[i] == 0) continue;
+        part.source = tavrel::EvidenceSource::kSubject;
+        part.number = numbers[i];
+        part.total = 6;
+        part.name = "holiday.jpg";
+        part.key = "holiday.jpg (6)";
+    }
+    CPartOrderDialog order(posts, evidence, app.Frame());
     Show(order);
-    order.findChild<QPushButton*>(QStringLiteral("moveRightButton"))->click();
     SaveWidget(order, "part_order_dialog");
 
     CReplaceDialog replace("/home/anna/mail/minutes.pdf", app.Frame());

@@ -103,11 +103,10 @@ TEST_F(Desktop, EncodeInPartsThenDecodeThePartsInOrder) {
     ASSERT_TRUE(x.Keys({"alt+f", "Down", "Down", "Down", "Return"}));
     ChooseFile("Decode File", "\"photo01.uue\" \"photo02.uue\" \"photo03.uue\"");
 
-    // Select files: the focus starts in the left list; two tabs reach ">>", which moves the
-    // first name on the left three times; it then goes disabled and the focus passes to
-    // "<<". Enter there still means OK.
+    // Select files: the parts' numbered names put all three in the ordered list, in order;
+    // Enter means OK.
     ASSERT_TRUE(x.WaitForWindow("Select files"));
-    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Return"}));
+    ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(x.WaitForNoWindow("Select files"));
 
     EXPECT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }))
@@ -174,12 +173,12 @@ TEST_F(Desktop, TheDesktopEntrysDecodeMultipartActionJoinsThePartsItIsGiven) {
     ASSERT_EQ(wm_class.size(), 5) << xprop.readAllStandardError().toStdString();
     EXPECT_EQ(wm_class[3], EntryValue("Desktop Entry", "StartupWMClass"));
 
-    // Select files lists the parts in their natural order: two tabs from the left list reach
-    // ">>", which moves the first name on the left three times; Enter is OK.
+    // Select files has the parts, given out of order, in the ordered list in the order of
+    // their numbered names; Enter is OK.
     const auto dialog = x.WaitForWindow("Select files");
     ASSERT_TRUE(dialog) << "the part order dialog did not come up";
     ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", *dialog}));
-    ASSERT_TRUE(x.Keys({"Tab", "Tab", "space", "space", "space", "Return"}));
+    ASSERT_TRUE(x.Keys({"Return"}));
     ASSERT_TRUE(x.WaitForNoWindow("Select files"));
     EXPECT_TRUE(PollUntil([&] { return Holds(files / "photo.jpg", original); }))
         << "the parts named on the command line were not joined";

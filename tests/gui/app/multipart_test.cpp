@@ -46,6 +46,11 @@ TEST_F(DecodeMultipart, PartsInOrderGiveTheOriginalBytes) {
     Run({"photo01.uue", "photo02.uue", "photo03.uue"});
     EXPECT_EQ(dialogs.orderShown.at(0),
               (std::vector<std::string>{"photo03.uue", "photo01.uue", "photo02.uue"}));
+    // What each part says of its place goes with its name: here, the number in its name.
+    std::vector<int> numbers;
+    for (const tavrel::PartEvidence& part : dialogs.orderEvidenceShown.at(0))
+        numbers.push_back(part.number);
+    EXPECT_EQ(numbers, (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(Log(), (std::vector<std::string>{"Decoding photo01.uue", "Decoding photo02.uue",
                                                "Decoding photo03.uue", "Created file :photo.jpg"}));
     EXPECT_EQ(ReadFile(folder / "photo.jpg"), original);

@@ -29,8 +29,9 @@ std::optional<std::int64_t> ScriptedDialogs::AskPartSize() {
 }
 
 std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(
-    const std::vector<std::string>& names) {
+    const std::vector<std::string>& names, const std::vector<tavrel::PartEvidence>& evidence) {
     orderShown.push_back(names);
+    orderEvidenceShown.push_back(evidence);
     if (!orderParts) return std::nullopt;
     return orderParts(names);
 }

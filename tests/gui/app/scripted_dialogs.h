@@ -24,6 +24,7 @@ class ScriptedDialogs : public UserDialogs {
     std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>&)>
         orderParts;
     std::vector<std::vector<std::string>> orderShown;
+    std::vector<std::vector<tavrel::PartEvidence>> orderEvidenceShown;  // given with each
 
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
     std::vector<DefaultDirectories> defaultsShown;
@@ -43,7 +44,8 @@ class ScriptedDialogs : public UserDialogs {
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
     std::optional<std::vector<std::string>> OrderParts(
-        const std::vector<std::string>& names) override;
+        const std::vector<std::string>& names,
+        const std::vector<tavrel::PartEvidence>& evidence) override;
     std::optional<DefaultDirectories> EditDefaults(const DefaultDirectories& current) override;
     tavrel::ReplaceAnswer AskReplace(const std::string& path) override;
     bool AskStopToClose() override;

@@ -233,7 +233,7 @@ TEST(WidgetDialogs, PartOrderIsTheRightListAfterOk) {
         QTest::mouseClick(Button(modal, "moveRightButton"), Qt::LeftButton);
         QTest::mouseClick(Button(modal, "okButton"), Qt::LeftButton);
     });
-    EXPECT_EQ(dialogs.OrderParts({"c.uue", "B.uue", "a.uue"}),
+    EXPECT_EQ(dialogs.OrderParts({"c.uue", "B.uue", "a.uue"}, {}),
               (std::vector<std::string>{"a.uue", "B.uue"}));
 }
 

@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <optional>
 
+#include "runs/part_evidence.h"
 #include "widget_grab.h"
 
 namespace {
@@ -280,6 +282,141 @@ TEST(PartOrderDialog, EnterConfirmsWhileTheFocusIsOnAMoveButton) {
         EXPECT_EQ(dialog.Ordered(), right);
         EXPECT_EQ(ui.Contents(ui.right), right);  // Enter moved no name
     }
+}
+
+// What a part's text says of its place: part `number` of `total` of one set ("" key: nothing).
+tavrel::PartEvidence Evidence(const std::string& name, int number, int total,
+                              const char* key = "k") {
+    tavrel::PartEvidence part;
+    part.place.path = name;
+    part.key = number > 0 ? key : "";
+    part.source = number > 0 ? tavrel::EvidenceSource::kSubject : tavrel::EvidenceSource::kNone;
+    part.number = number;
+    part.total = total;
+    return part;
+}
+
+std::vector<tavrel::PartEvidence> EvidenceOf(const Names& names, const std::vector<int>& numbers,
+                                             int total) {
+    std::vector<tavrel::PartEvidence> parts;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        parts.push_back(Evidence(names[i], numbers[i], total));
+    return parts;
+}
+
+std::string MissingLine(const CPartOrderDialog& dialog) {
+    return dialog.findChild<QLabel*>("missingLabel")->text().toStdString();
+}
+
+struct EvidenceCase {
+    const char* name;
+    Names given;
+    std::vector<int> numbers;  // 0: the part says nothing
+    int total;
+    std::vector<std::string> steps;
+    Names left, right;
+    std::string line;
+};
+
+// clang-format off
+const EvidenceCase kEvidenceCases[] = {
+    {"placed parts arrive on the right in their order, the others stay left",
+     {"x3.eml", "x1.eml", "zz.txt", "x2.eml", "x5.eml"}, {3, 1, 0, 2, 5}, 5, {},
+     {"zz.txt"}, {"x1.eml", "x2.eml", "x3.eml", "x5.eml"}, "part 4 of 5 missing"},
+    {"the line follows the names moved",
+     {"x3.eml", "x1.eml", "zz.txt", "x2.eml", "x5.eml"}, {3, 1, 0, 2, 5}, 5,
+     {"<< x3.eml", ">> zz.txt"},
+     {"x3.eml"}, {"x1.eml", "x2.eml", "x5.eml", "zz.txt"}, "parts 3-4 of 5 missing"},
+    {"every part there: no line, and the left list is empty",
+     {"b", "a"}, {2, 1}, 2, {}, {}, {"a", "b"}, ""},
+    {"two parts claim one number: one stays left, and the line says so",
+     {"p1", "p2", "q2"}, {1, 2, 2}, 2, {},
+     {"q2"}, {"p1", "p2"}, "p2 and q2 both say they are part 2"},
+    {"nothing known: as without evidence",
+     {"b.uue", "a.uue"}, {0, 0}, 0, {}, {"a.uue", "b.uue"}, {}, ""},
+};
+// clang-format on
+
+TEST(PartOrderDialog, EvidencePreOrdersThePartsAndNamesTheMissingOnes) {
+    for (const EvidenceCase& c : kEvidenceCases) {
+        SCOPED_TRACE(c.name);
+        CPartOrderDialog dialog(c.given, EvidenceOf(c.given, c.numbers, c.total));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        OrderDialogDriver ui(dialog);
+        for (const std::string& step : c.steps) ui.Do(step);
+        EXPECT_EQ(ui.Contents(ui.left), c.left);
+        EXPECT_EQ(ui.Contents(ui.right), c.right);
+        EXPECT_EQ(MissingLine(dialog), c.line);
+        EXPECT_EQ(ui.moveLeft->isEnabled(), !c.right.empty());
+        EXPECT_EQ(ui.moveRight->isEnabled(), !c.left.empty());
+        QTest::mouseClick(dialog.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        EXPECT_EQ(dialog.Ordered(), c.right);
+    }
+}
+
+// Alt and `letter`, as a user presses them; the button's click comes a moment later (a key
+// shows the button pressed first), so this waits for `done`.
+void PressKeyOf(QWidget& dialog, Qt::Key letter, const std::function<bool()>& done) {
+    QTest::keyClick(&dialog, letter, Qt::AltModifier);
+    for (int wait = 0; wait < 200 && !done(); ++wait) QTest::qWait(10);
+    EXPECT_TRUE(done()) << "Alt+" << QKeySequence(letter).toString().toStdString();
+}
+
+// Move Up and Move Down act on the name selected on the right, by click and by their keys
+// (Alt+U, Alt+D), are enabled only when that name can move so, and never take Enter from OK.
+TEST(PartOrderDialog, MoveUpAndDownReorderTheRightList) {
+    const Names given = {"a", "b", "c"};
+    CPartOrderDialog dialog(given, EvidenceOf(given, {1, 2, 3}, 3));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    OrderDialogDriver ui(dialog);
+    auto* up = dialog.findChild<QPushButton*>("moveUpButton");
+    auto* down = dialog.findChild<QPushButton*>("moveDownButton");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(up->text(), "Move &Up");
+    EXPECT_EQ(down->text(), "Move &Down");
+    ui.right->setCurrentRow(-1);
+    EXPECT_FALSE(up->isEnabled());  // nothing selected
+    EXPECT_FALSE(down->isEnabled());
+
+    ui.Click(ui.right, "a");
+    EXPECT_FALSE(up->isEnabled());  // the first can only go down
+    EXPECT_TRUE(down->isEnabled());
+    QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(ui.Contents(ui.right), (Names{"b", "a", "c"}));
+    EXPECT_EQ(ui.Selected(ui.right), "a");
+    PressKeyOf(dialog, Qt::Key_D, [&] { return ui.Contents(ui.right) == Names{"b", "c", "a"}; });
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());  // the last can only go up
+    PressKeyOf(dialog, Qt::Key_U, [&] { return ui.Contents(ui.right) == Names{"b", "a", "c"}; });
+    PressKeyOf(dialog, Qt::Key_U, [&] { return ui.Contents(ui.right) == Names{"a", "b", "c"}; });
+    EXPECT_EQ(MissingLine(dialog), "");
+
+    // The focus on Move Up, Space presses it until it disables itself; Enter is still OK.
+    ui.Click(ui.right, "c");
+    up->setFocus();
+    while (up->isEnabled()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(ui.Contents(ui.right), (Names{"c", "a", "b"}));
+    EXPECT_FALSE(up->isDefault());
+    EXPECT_FALSE(down->isDefault());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("okButton")->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Ordered(), (Names{"c", "a", "b"}));
+}
+
+// Saved posts named by their message ids, placed by what they say; one is missing.
+TEST(PartOrderDialog, GrabWithEvidence) {
+    const Names given = {"<id-7@news>.eml", "<id-2@news>.eml", "<id-1@news>.eml", "notes.txt",
+                         "<id-3@news>.eml", "<id-5@news>.eml", "<id-6@news>.eml"};
+    CPartOrderDialog dialog(given, EvidenceOf(given, {7, 2, 1, 0, 3, 5, 6}, 7));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(MissingLine(dialog), "part 4 of 7 missing");
+    GrabIfAsked(dialog, "part_order_dialog_evidence");
 }
 
 }  // namespace
