@@ -316,15 +316,13 @@ HeadLayout ReadHeadLayout(std::string_view head, bool head_whole) {
         pos = first.next;  // a mailbox's separator line, a saved article's status line
     }
     if (!mail::IsHeaderFieldLine(EvidenceLineAt(head, pos).text)) return layout;
+    // A header block is field lines (and their folded lines) up to a blank line, or to the end
+    // of the text or of what was read. A line of any other kind before that makes the text's
+    // first lines body lines (a classic body line may hold a colon): no header block.
     const std::size_t start = pos;
     while (pos < head.size()) {
         const EvidenceLine line = EvidenceLineAt(head, pos);
-        if (!line.closed && !head_whole) {
-            // The block goes on past what was read: no body is in view.
-            layout.block = head.substr(start);
-            layout.body = head.size();
-            return layout;
-        }
+        if (!line.closed && !head_whole) break;
         if (line.text.empty()) {
             layout.block = head.substr(start, line.at - start);
             layout.body = line.next;
@@ -333,13 +331,14 @@ HeadLayout ReadHeadLayout(std::string_view head, bool head_whole) {
         }
         const bool field = mail::IsHeaderFieldLine(line.text) || line.text.front() == ' ' ||
                            line.text.front() == '\t';
-        if (!field) break;
+        if (!field) return HeadLayout{};
         pos = line.next;
     }
-    // A line that is no header line (or the text's end) ends the block; the body starts there.
-    layout.block = head.substr(start, pos - start);
-    layout.body = pos;
-    layout.has_header = true;
+    // The block goes on to the end of the text (its body is empty), or past what was read
+    // (where its body starts is not known).
+    layout.block = head.substr(start);
+    layout.body = head.size();
+    layout.has_header = head_whole;
     return layout;
 }
 

@@ -154,6 +154,10 @@ TEST(PartEvidence, BodyOffsetAndTheEndsOfSections) {
     ASSERT_TRUE(evidence.ypart);
     EXPECT_EQ(evidence.ypart->begin, 201u);
     EXPECT_EQ(EvidenceFromText(kYencPart3, kYencPart3, {"a"}).body_offset, 0u);
+    // A classic body line may hold a colon: lines up to a blank line are no header without one.
+    const std::string colon = "M9:F)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]045)3\n";
+    const std::string last_part = colon + kBody + "`\nend\n";
+    EXPECT_EQ(EvidenceFromText(last_part, last_part, {"a"}).body_offset, 0u);
 
     // A tail read from inside a line: its first piece is no end line, though it reads "end".
     EXPECT_FALSE(
