@@ -528,7 +528,7 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
     std::vector<const FoundSet*> sets;
     std::vector<std::string> inputs;
     for (std::size_t i = 0; i < survey.sets.size(); ++i) {
-        if (i >= chosen.size() || !chosen[i] || survey.sets[i].parts.empty()) continue;
+        if (i >= chosen.size() || !chosen[i]) continue;
         sets.push_back(&survey.sets[i]);
         for (const PartEvidence& part : survey.sets[i].parts) inputs.push_back(part.place.path);
     }
@@ -554,7 +554,9 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
             noted.push_back({Shortfall::Kind::kIncomplete, set->name, warning});
         if (!set->Complete()) {
             const std::string missing = MissingPartsText(set->missing, set->total);
-            if (!m_options.keep_incomplete) {
+            // A set of which no part is left (every one claimed its number with another's
+            // contents) has nothing to keep.
+            if (!m_options.keep_incomplete || set->parts.empty()) {
                 const std::string reason = SetNotCreatedReason(missing);
                 for (const Shortfall& note : noted)
                     m_log.AddLogLine(JoinCheckWarning(note.name, note.reason));

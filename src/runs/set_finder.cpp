@@ -237,7 +237,7 @@ bool Survey::Look(const std::string& path) {
     std::string_view tail_view(head);
     if (head.size() == kEvidenceHead && size > head.size()) {
         const std::uint64_t from = size - std::min<std::uint64_t>(size, kEvidenceTail);
-        auto read = file.SeekTo(std::max<std::uint64_t>(from, head.size()));
+        auto read = file.SeekTo(from);
         if (read) read = SurveyReadUpTo(file, tail, kEvidenceTail);
         if (!read) {
             m_result.errors.push_back(RunError{FileAction::kRead, read.Error()});
@@ -424,6 +424,13 @@ FoundSet BuildSet(std::vector<PartEvidence> parts) {
         }
         if (!drop) kept.push_back(std::move(part));
     }
+    // The name the parts give, even when every part that gives it is left out.
+    std::string named;
+    int stated_total = 0;
+    for (const PartEvidence& part : kept) {
+        if (named.empty()) named = part.name;
+        if (stated_total == 0) stated_total = part.total;
+    }
     if (!disputed.empty()) {
         kept.erase(std::remove_if(kept.begin(), kept.end(),
                                   [&](const PartEvidence& part) {
@@ -454,6 +461,8 @@ FoundSet BuildSet(std::vector<PartEvidence> parts) {
             break;
         }
     }
+    if (set.name.empty()) set.name = named;
+    if (set.parts.empty()) set.total = stated_total;
     if (set.name.empty() && !set.parts.empty()) set.name = SingleName(set.parts.front());
     if (set.total == 0 && !set.parts.empty()) {
         // No part states the total: the set ends with the part that ends the file.

@@ -274,6 +274,17 @@ std::vector<SetCase> SetCases() {
          {},
          false,
          "with different contents; neither was used"},
+        {"the only part, claimed twice with different contents: told, nothing made",
+         [](const TempDir& dir) {
+             std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 1);
+             posts.push_back(posts[0]);
+             posts[1][posts[1].size() - 10] ^= 1;
+             WriteShuffled(dir, posts, 12);
+         },
+         {"photo.jpg: incomplete, no parts of 1 (missing 1)"},
+         {},
+         false,
+         "with different contents; neither was used"},
         {"a total that changes: the part that says so is a set of its own, nothing is joined",
          [](const TempDir& dir) {
              std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 4);
