@@ -22,7 +22,7 @@ fi
 shift 2
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(decode_run line_reader line_codec base64_codec yenc_codec round_trip
-                                  mail_header message_scanner)
+                                  mail_header message_scanner set_finder)
 
 corpus_dir=$(cd .. && pwd)/shared/corpus
 if [ ! -d "$corpus_dir" ]; then

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReplayRow{"decode_run", true}, ReplayRow{"line_reader", true},
                       ReplayRow{"line_codec", false}, ReplayRow{"base64_codec", true},
                       ReplayRow{"yenc_codec", true}, ReplayRow{"round_trip", false},
-                      ReplayRow{"mail_header", true}, ReplayRow{"message_scanner", true}),
+                      ReplayRow{"mail_header", true}, ReplayRow{"message_scanner", true},
+                      ReplayRow{"set_finder", false}),
     [](const auto& info) { return std::string(info.param.target); });
 
 }  // namespace
