@@ -26,7 +26,7 @@ BackgroundCrc::~BackgroundCrc() {
 }
 
 bool BackgroundCrc::Worthwhile() {
-    return false;
+    return std::thread::hardware_concurrency() > 1;
 }
 
 void BackgroundCrc::Start(const void* data, std::size_t n, std::uint32_t crc) {
