@@ -55,7 +55,11 @@ CPartOrderDialog::CPartOrderDialog(const std::vector<std::string>& names,
                                    std::vector<tavrel::PartEvidence> evidence, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CPartOrderDialog>()) {
     m_ui->setupUi(this);
-    if (evidence.size() == names.size()) m_evidence = std::move(evidence);
+    if (evidence.size() == names.size()) {
+        m_evidence = std::move(evidence);
+        // What disagreed names the parts as the lists show them.
+        for (std::size_t i = 0; i < names.size(); ++i) m_evidence[i].place.path = names[i];
+    }
     const auto item = [&](std::size_t i) {
         return MakeItem(QByteArray::fromStdString(names[i]), static_cast<int>(i));
     };

@@ -299,8 +299,9 @@ tavrel::PartEvidence Evidence(const std::string& name, int number, int total,
 std::vector<tavrel::PartEvidence> EvidenceOf(const Names& names, const std::vector<int>& numbers,
                                              int total) {
     std::vector<tavrel::PartEvidence> parts;
+    // Read from the files, which lie in a folder that the names shown leave out.
     for (std::size_t i = 0; i < names.size(); ++i)
-        parts.push_back(Evidence(names[i], numbers[i], total));
+        parts.push_back(Evidence("/home/anna/news/" + names[i], numbers[i], total));
     return parts;
 }
 
