@@ -1,17 +1,24 @@
 #include "runs/background_crc.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "codec/crc32.h"
 
 namespace tavrel {
 
+namespace {
+// Small enough that the caller seldom waits long for a piece the thread holds; large enough
+// that the sums run at full speed and joining them costs nothing to speak of.
+constexpr std::size_t kPiece = std::size_t{64} << 10;
+}  // namespace
+
 BackgroundCrc::BackgroundCrc(bool threaded) {
     if (!threaded) return;
     try {
         m_thread = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {
-        // No thread to be had: the sums are done inline.
+        // No thread to be had: the caller sums everything.
     }
 }
 
@@ -30,26 +37,61 @@ bool BackgroundCrc::Worthwhile() {
 }
 
 void BackgroundCrc::Start(const void* data, std::size_t n, std::uint32_t crc) {
+    // The last Wait saw every piece of the block before done, so no piece of it is held now.
+    Block block{m_block.number + 1, static_cast<const unsigned char*>(data), n,
+                (n + kPiece - 1) / kPiece};
+    m_from = crc;
+    m_sums.assign(block.pieces, 0);
+    m_done.store(0, std::memory_order_relaxed);
+    m_next.store(std::uint64_t{block.number} << 32, std::memory_order_release);
     if (!m_thread.joinable()) {
-        m_crc = Crc32(data, n, crc);
+        m_block = block;
         return;
     }
     {
+        // The thread reads the block under the lock, whenever it comes to it.
         std::lock_guard lock(m_mutex);
-        m_data = data;
-        m_size = n;
-        m_crc = crc;
+        m_block = block;
         m_queued = true;
     }
     m_wake.notify_one();
 }
 
-std::uint32_t BackgroundCrc::Wait() {
-    if (m_thread.joinable()) {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [this] { return !m_queued; });
+void BackgroundCrc::SumPieces(const Block& block) {
+    const std::uint64_t first = std::uint64_t{block.number} << 32;
+    std::uint64_t next = m_next.load(std::memory_order_acquire);
+    for (;;) {
+        // Another block's number, or no piece left: nothing more to take here.
+        if ((next & ~std::uint64_t{0xffffffff}) != first || next - first >= block.pieces) return;
+        if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+        const std::size_t piece = static_cast<std::size_t>(next - first);
+        const std::size_t at = piece * kPiece;
+        m_sums[piece] = Crc32(block.data + at, std::min(kPiece, block.size - at));
+        if (m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == block.pieces &&
+            std::this_thread::get_id() == m_thread.get_id()) {
+            // The caller may be waiting for this piece.
+            std::lock_guard lock(m_mutex);
+            m_finished.notify_one();
+        }
+        next = m_next.load(std::memory_order_acquire);
     }
-    return m_crc;
+}
+
+std::uint32_t BackgroundCrc::Wait() {
+    const Block block = m_block;
+    SumPieces(block);
+    if (m_done.load(std::memory_order_acquire) != block.pieces) {
+        // The thread holds the last pieces.
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock,
+                        [&] { return m_done.load(std::memory_order_acquire) == block.pieces; });
+    }
+    std::uint32_t crc = m_from;
+    for (std::size_t piece = 0; piece < block.pieces; ++piece) {
+        const std::size_t at = piece * kPiece;
+        crc = Crc32Combine(crc, m_sums[piece], std::min(kPiece, block.size - at));
+    }
+    return crc;
 }
 
 void BackgroundCrc::Loop() {
@@ -57,15 +99,11 @@ void BackgroundCrc::Loop() {
     for (;;) {
         m_wake.wait(lock, [this] { return m_queued || m_stop; });
         if (m_stop) return;
-        const void* data = m_data;
-        const std::size_t n = m_size;
-        const std::uint32_t from = m_crc;
-        lock.unlock();
-        const std::uint32_t sum = Crc32(data, n, from);
-        lock.lock();
-        m_crc = sum;
         m_queued = false;
-        m_done.notify_one();
+        const Block block = m_block;
+        lock.unlock();
+        SumPieces(block);
+        lock.lock();
     }
 }
 
