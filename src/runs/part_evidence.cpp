@@ -31,8 +31,10 @@ struct EvidenceLine {
 };
 
 EvidenceLine EvidenceLineAt(std::string_view text, std::size_t at) {
-    const std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) return {text.substr(at), at, text.size(), false};
+    // A plain loop: a search for either of two characters calls memchr at every byte.
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end == text.size()) return {text.substr(at), at, text.size(), false};
     std::size_t next = end + 1;
     if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     return {text.substr(at, end - at), at, next, true};
