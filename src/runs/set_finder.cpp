@@ -518,6 +518,14 @@ SetSurvey FindSets(const std::vector<std::string>& paths, Progress& progress) {
             set.parts.push_back(std::move(*singles[i]));
         } else {
             set = BuildSet(std::move(groups[i]));
+            // A set of one part that holds the whole file (a yEnc text with no range, a
+            // section "(1/1)") decodes as Decode decodes it.
+            if (set.parts.size() == 1 && set.total <= 1 && set.missing.empty() &&
+                set.form != FoundSet::Form::kPartial) {
+                const PartEvidence& only = set.parts.front();
+                if ((only.ybegin && !only.ypart) || (!only.ybegin && only.begin_line))
+                    set.form = FoundSet::Form::kSingle;
+            }
         }
         if (!set.parts.empty() && set.form != FoundSet::Form::kSingle) {
             const std::string first = PlaceName(set.parts.front().place);

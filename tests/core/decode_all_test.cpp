@@ -285,6 +285,22 @@ std::vector<SetCase> SetCases() {
          {},
          false,
          "with different contents; neither was used"},
+        {"a yEnc part 1 of 1 without a range is a single, its damage told as Decode tells it",
+         [](const TempDir& dir) {
+             std::string text =
+                 EncodedParts("data.bin", kData, EncodeForm::kYenc, 0).begin()->second;
+             // Posted as part 1 of 1, with no range, and both its lines state a size too large.
+             const std::string size = "size=" + std::to_string(kData.size());
+             const std::string larger = "size=" + std::to_string(kData.size() + 1);
+             text.replace(text.find(size), size.size(), larger);
+             text.replace(text.rfind(size), size.size(), larger);
+             text.replace(0, 7, "=ybegin part=1 total=1");
+             WriteFile(dir / "data.yenc", text);
+         },
+         {"data.bin: complete, 1 part"},
+         {{"data.bin", kData}},
+         false,
+         "Warning : its =yend line states"},
         {"a total that changes: the part that says so is a set of its own, nothing is joined",
          [](const TempDir& dir) {
              std::vector<std::string> posts = ClassicPosts("photo.jpg", kPhoto, 4);
