@@ -80,7 +80,7 @@ QKeySequence Keys(QKeyCombination combination) {
 // keys back: some window managers leave the focus nowhere once those windows are gone.
 FrameHandlers TakingFocusBack(CMainFrame* frame, FrameHandlers h) {
     for (std::function<void()>* run : {&h.encode, &h.encodeMultipart, &h.decode, &h.decodeMultipart,
-                                       &h.setup, &h.about, &h.fileNew, &h.fileOpen}) {
+                                       &h.decodeAll, &h.setup, &h.about, &h.fileNew, &h.fileOpen}) {
         if (*run)
             *run = [frame, command = *run] {
                 command();
@@ -118,6 +118,13 @@ std::vector<Command> MenuCommands(CMainFrame* frame, const FrameHandlers& h) {
                 "<b>Decode Multipart</b><p>Lets you put chosen part files in order, joins them and "
                 "decodes them as one text.</p>"),
             "commands.html#decode-multipart", h.decodeMultipart),
+        MenuItem("decodeAllAction", "file", CMainFrame::tr("Decode &All..."),
+                 CMainFrame::tr("Decode every file found in a folder, mailboxes or saved articles"),
+                 CMainFrame::tr(
+                     "<b>Decode All</b><p>Looks through a folder or chosen files (mailboxes, saved "
+                     "articles) for encoded files and sets of parts, lists them with their state, "
+                     "and decodes the sets you check, each set's parts joined in order.</p>"),
+                 "commands.html#decode-all", h.decodeAll),
         MenuItem("exitAction", "file", CMainFrame::tr("E&xit"),
                  CMainFrame::tr("Quit the application; prompts to save documents"),
                  CMainFrame::tr("<b>Exit</b><p>Closes Tavrel. The log is not kept.</p>"),
@@ -205,7 +212,7 @@ CMainFrame::CMainFrame(QWidget* view, FrameHandlers handlers) : m_handlers(std::
     setStatusBar(m_status);
     menuBar()->setObjectName(QStringLiteral("menuBar"));
     menuBar()->setWhatsThis(
-        tr("<b>Menu bar</b><p>File holds the four commands that encode and decode files; Help "
+        tr("<b>Menu bar</b><p>File holds the five commands that encode and decode files; Help "
            "holds the help, Setup of the default folders and the About box.</p>"));
     CreateCommands();
     PlaceOnScreen();

@@ -16,7 +16,7 @@ class QMenu;
 // Where the menu's and the accelerators' commands go.
 struct FrameHandlers {
     // The file commands and Setup.
-    std::function<void()> encode, encodeMultipart, decode, decodeMultipart, setup;
+    std::function<void()> encode, encodeMultipart, decode, decodeMultipart, decodeAll, setup;
     // The application's commands.
     std::function<void()> about, fileNew, fileOpen;
     // Local files dropped on the window, in the order dropped.

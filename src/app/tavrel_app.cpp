@@ -56,6 +56,7 @@ bool CTavrelApp::InitInstance(const std::vector<std::string>& arguments) {
     handlers.encodeMultipart = [this] { m_commands->OnEncodeMultipart(); };
     handlers.decode = [this] { m_commands->OnDecode(); };
     handlers.decodeMultipart = [this] { m_commands->OnDecodeMultipart(); };
+    handlers.decodeAll = [this] { m_commands->OnDecodeAll(); };
     handlers.setup = [this] { m_commands->OnSetup(); };
     handlers.about = [this] { OnAppAbout(); };
     handlers.fileNew = [this] { OnFileNew(); };

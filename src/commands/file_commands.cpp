@@ -6,8 +6,10 @@
 #include "commands/user_dialogs.h"
 #include "log/tavrel_doc.h"
 #include "platform/paths.h"
+#include "progress/progress_panel.h"
 #include "runs/encode_run.h"
 #include "runs/part_evidence.h"
+#include "runs/set_finder.h"
 #include "runs/text_sniff.h"
 #include "settings/settings_store.h"
 
@@ -23,6 +25,19 @@ tavrel::JobOptions WindowJobOptions() {
 
 // The message for a folder dropped on the window, after its path.
 constexpr const char* kDroppedFolder = " is a folder; only files can be encoded or decoded.";
+
+// "1 other", "2 others".
+std::string Others(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " other" : " others");
+}
+
+// What Decode All says when it found nothing to decode: what it looked at, and where.
+std::string NothingFoundText(const std::vector<std::string>& paths,
+                             const tavrel::SetSurvey& survey) {
+    std::string looked = paths.front();
+    if (paths.size() > 1) looked += " and " + Others(paths.size() - 1);
+    return looked + ": " + tavrel::NothingFoundInSurvey(survey.files, survey.messages) + ".";
+}
 }  // namespace
 
 FileCommands::FileCommands(CTavrelDoc& doc, UserDialogs& dialogs, QWidget* window)
@@ -153,6 +168,47 @@ void FileCommands::DecodeMultipartFiles(const std::vector<std::string>& paths) {
     for (const std::string& name : *ordered)
         parts.push_back(one_folder ? platform::JoinPath(folder, name) : name);
     DoFiles([&] { m_jobs.DecodeParts(parts); });
+}
+
+void FileCommands::OnDecodeAll() {
+    const std::optional<LookThrough> what = m_dialogs.AskLookThrough();
+    if (!what) return;
+    DecodeAll(
+        m_dialogs.ChooseFiles(DecodeAllChooser(m_doc.m_decodeDir, *what == LookThrough::kFolder)));
+}
+
+void FileCommands::DecodeAll(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    DoFiles([&] { SurveyAndDecode(paths); });
+}
+
+void FileCommands::SurveyAndDecode(const std::vector<std::string>& paths) {
+    tavrel::SetSurvey survey;
+    {
+        const std::unique_ptr<CProgressPanel> panel =
+            m_host.StartPanel(QString::fromLatin1(tavrel::texts::kSurveyCaption));
+        survey = tavrel::FindSets(paths, *panel);
+    }
+    if (!survey.errors.empty()) {
+        // One box, however many inputs failed; the log keeps each of them.
+        std::string shown = tavrel::ErrorMessage(survey.errors.front());
+        if (survey.errors.size() > 1)
+            shown += "\n(and " + Others(survey.errors.size() - 1) + " in the log)";
+        m_dialogs.ShowMessage(shown);
+        for (const tavrel::RunError& error : survey.errors)
+            m_doc.AddLogLine(tavrel::ErrorMessage(error));
+    }
+    if (survey.cancelled || m_host.StopRequested()) return;
+    if (survey.sets.empty()) {
+        m_dialogs.ShowMessage(NothingFoundText(paths, survey));
+        return;
+    }
+    const std::optional<SetChoice> choice = m_dialogs.ChooseSets(survey);
+    // The window may have been closed, and the command stopped, while the dialog was up.
+    if (!choice || m_host.StopRequested()) return;
+    m_jobs.Options().keep_incomplete = choice->keep_incomplete;
+    m_jobs.DecodeSets(survey, choice->chosen);
+    m_jobs.Options().keep_incomplete = false;
 }
 
 void FileCommands::OnSetup() {

@@ -25,6 +25,8 @@ class FileCommands {
     void OnDecode();
     void OnEncodeMultipart();
     void OnDecodeMultipart();
+    // Asks whether to look through a folder or chosen files, then does DecodeAll with them.
+    void OnDecodeAll();
     void OnSetup();
 
     // Files handed over without the chooser (named on the command line), each done as Decode
@@ -35,6 +37,13 @@ class FileCommands {
     // parts put in order are joined, as Decode Multipart does with the files chosen. Parts of
     // one folder are listed by their names, parts of several folders by their full paths.
     void DecodeMultipartFiles(const std::vector<std::string>& paths);
+
+    // Decode All: looks through `paths` (files; folders: their files; mailboxes: each message)
+    // under a progress panel, lists the sets found in the Decode All dialog and decodes the
+    // sets checked there, with one progress and one Cancel over all of them. Inputs that can't
+    // be read are logged (the first also in a message box); when nothing to decode is found, a
+    // message says what was looked at. Cancel in the panel or the dialog decodes nothing.
+    void DecodeAll(const std::vector<std::string>& paths);
 
     // Files dropped on the window, in the order dropped: one that holds a begin line in its
     // first 64 KiB, or starts as a saved mail, is decoded, any other file encoded, each as Decode
@@ -60,6 +69,7 @@ class FileCommands {
     template <class Job>
     void DoFiles(Job job);
     void DropFiles(const std::vector<std::string>& paths);
+    void SurveyAndDecode(const std::vector<std::string>& paths);
     // A file that failed: its message box, then the same sentence as a line of the log.
     void ShowFailure(const std::string& text);
 

@@ -27,10 +27,14 @@ std::unique_ptr<tavrel::Progress> CRunHost::StartRun(tavrel::RunKind kind,
         if (!tavrel::ActiveCodecNotice().empty())
             std::fprintf(stderr, "%s\n", tavrel::ActiveCodecNotice().c_str());
     });
-    auto panel = std::make_unique<CProgressPanel>(QString::fromLatin1(caption), m_parent);
+    return StartPanel(QString::fromLatin1(caption));
+}
+
+std::unique_ptr<CProgressPanel> CRunHost::StartPanel(const QString& caption) {
+    auto panel = std::make_unique<CProgressPanel>(caption, m_parent);
     panel->show();
     m_panel = panel.get();
-    // A run that starts after the stop ends at its first question for Cancel.
+    // Work that starts after the stop ends at its first question for Cancel.
     if (m_stopRequested) panel->reject();
     return panel;
 }

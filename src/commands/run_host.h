@@ -34,6 +34,9 @@ class CRunHost final : public tavrel::JobHost {
     // output kept as Cancel keeps it), and no further file of the job is started. Holds until
     // ClearStop.
     void RequestStop();
+    // A panel titled `caption` for the command's work between runs (Decode All's survey),
+    // shown as a run's is; a stop asked for reaches it as it reaches a run's panel.
+    std::unique_ptr<CProgressPanel> StartPanel(const QString& caption);
     void ClearStop() { m_stopRequested = false; }
 
     // The panel of the run under way, or null between runs.

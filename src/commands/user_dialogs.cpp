@@ -14,3 +14,12 @@ FileChooserRequest DecodeChooser(const std::string& decode_dir) {
         decode_dir,
         true};
 }
+
+FileChooserRequest DecodeAllChooser(const std::string& decode_dir, bool folder) {
+    if (folder) return FileChooserRequest{"Decode All: Folder", {}, decode_dir, false, true};
+    return FileChooserRequest{
+        "Decode All: Files",
+        {"All Files (*)", "Encoded Texts (*.uue *.uu *.txt *.eml *.mbox *.nntp *.b64 *.yenc)"},
+        decode_dir,
+        true};
+}

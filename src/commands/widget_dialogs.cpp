@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "commands/decode_all_dialog.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
 #include "commands/replace_dialog.h"
@@ -67,6 +68,12 @@ std::vector<std::string> WidgetDialogs::ChooseFiles(const FileChooserRequest& re
 
     QFileDialog chooser(m_owner, title, folder, filter);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.folder) {
+        chooser.setFileMode(QFileDialog::Directory);
+        chooser.setOption(QFileDialog::ShowDirsOnly);
+        if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
+        return {ToBytes(chooser.selectedFiles().front())};
+    }
     chooser.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (chooser.exec() != QDialog::Accepted) return {};
     QStringList chosen = chooser.selectedFiles();
@@ -94,6 +101,34 @@ std::optional<std::int64_t> WidgetDialogs::AskPartSize() {
     CPartSizeDialog dialog(m_owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.GetPartSizeKB();
+}
+
+std::optional<LookThrough> WidgetDialogs::AskLookThrough() {
+    QMessageBox box(QMessageBox::Question, kMessageBoxTitle,
+                    QStringLiteral("Decode All looks for every encoded file and set of parts, and "
+                                   "lists them before decoding. Look through a folder's files, "
+                                   "or through files you choose (mailboxes, saved articles, "
+                                   "parts)?"),
+                    QMessageBox::NoButton, m_owner);
+    box.setObjectName(QStringLiteral("lookThroughBox"));
+    QPushButton* folder = box.addButton(QStringLiteral("&Folder..."), QMessageBox::AcceptRole);
+    folder->setObjectName(QStringLiteral("folderButton"));
+    QPushButton* files = box.addButton(QStringLiteral("F&iles..."), QMessageBox::AcceptRole);
+    files->setObjectName(QStringLiteral("filesButton"));
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box.setDefaultButton(folder);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == folder) return LookThrough::kFolder;
+    if (box.clickedButton() == files) return LookThrough::kFiles;
+    return std::nullopt;
+}
+
+std::optional<SetChoice> WidgetDialogs::ChooseSets(const tavrel::SetSurvey& survey) {
+    CDecodeAllDialog dialog(survey, m_owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
 }
 
 std::optional<std::vector<std::string>> WidgetDialogs::OrderParts(

@@ -1,5 +1,5 @@
 // The real answers to the commands' questions: Qt's file chooser, message boxes, and the
-// part size, part order, Setup and Replace File dialogs, all modal over the owner's window.
+// part size, part order, Decode All, Setup and Replace File dialogs, all modal over the owner's window.
 #pragma once
 
 #include <QString>
@@ -19,6 +19,8 @@ class WidgetDialogs : public UserDialogs {
     std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override;
     std::optional<std::int64_t> AskPartSize() override;
+    std::optional<LookThrough> AskLookThrough() override;
+    std::optional<SetChoice> ChooseSets(const tavrel::SetSurvey& survey) override;
     std::optional<std::vector<std::string>> OrderParts(
         const std::vector<std::string>& names,
         const std::vector<tavrel::PartEvidence>& evidence) override;

@@ -22,6 +22,7 @@
 #include "app/help_window.h"
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
+#include "commands/decode_all_dialog.h"
 #include "commands/file_commands.h"
 #include "commands/part_order_dialog.h"
 #include "commands/part_size_dialog.h"
@@ -29,6 +30,9 @@
 #include "dark_palette.h"
 #include "log/tavrel_view.h"
 #include "progress/progress_panel.h"
+#include "runs/encode_run.h"
+#include "runs/log_sink.h"
+#include "runs/set_finder.h"
 #include "settings/setup_dialog.h"
 
 namespace {
@@ -97,6 +101,65 @@ void SaveWindowWithLogMenu(CMainFrame& frame, CTavrelView& view, int line, const
         std::fprintf(stderr, "render_screens: the log's context menu did not open\n");
         g_failed = true;
     }
+}
+
+// Writes `bytes` as `name` in `folder`, encoded by Tavrel's own encode run in `form`, in parts
+// of `part_size_kb` (0: one text); the source itself is removed again.
+void EncodeInto(const QString& folder, const char* name, const QByteArray& bytes,
+                int part_size_kb, tavrel::EncodeForm form) {
+    const std::string source = QDir(folder).filePath(QString::fromLatin1(name)).toStdString();
+    QFile file(QString::fromStdString(source));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) g_failed = true;
+    file.close();
+    auto input = tavrel::platform::File::OpenRead(source);
+    if (!input) {
+        g_failed = true;
+        return;
+    }
+    struct NoLog final : tavrel::LogSink {
+        void AddLogLine(std::string) override {}
+    } log;
+    tavrel::NoProgress progress;
+    tavrel::EncodeRun run(*input, input->Size(), part_size_kb, source, log, progress,
+                          folder.toStdString());
+    run.SetForm(form);
+    if (run.RunEncode().error) g_failed = true;
+    QFile::remove(QString::fromStdString(source));
+}
+
+// A folder of saved posts looked through as Decode All does: a photo in four classic parts, a
+// report in yEnc parts of which one is missing and one came twice with other bytes, and a
+// single text; then its dialog.
+void SaveDecodeAllDialog(const QString& folder, QWidget* owner) {
+    QDir().mkpath(folder);
+    QByteArray photo(60000, '\0'), report(40000, '\0'), letter(3000, '\0');
+    for (QByteArray* bytes : {&photo, &report, &letter})
+        for (qsizetype i = 0; i < bytes->size(); ++i) (*bytes)[i] = char((i * 7919) >> 3);
+    EncodeInto(folder, "harbour.jpg", photo, 24, tavrel::EncodeForm::kUuencode);
+    EncodeInto(folder, "report.pdf", report, 8, tavrel::EncodeForm::kYenc);
+    QFile::remove(QDir(folder).filePath(QStringLiteral("report03.yenc")));
+    // Part 2 posted again with other bytes: the two disagree.
+    QFile second(QDir(folder).filePath(QStringLiteral("report02.yenc")));
+    QFile resent(QDir(folder).filePath(QStringLiteral("report02 resent.yenc")));
+    if (second.open(QIODevice::ReadOnly) && resent.open(QIODevice::WriteOnly)) {
+        QByteArray text = second.readAll();
+        const qsizetype data = text.indexOf('\n', text.indexOf("=ypart")) + 1;
+        text[data + 20] = text[data + 20] == 'x' ? 'y' : 'x';
+        resent.write(text);
+        resent.close();
+    } else {
+        g_failed = true;
+    }
+    EncodeInto(folder, "minutes.txt", letter, 0, tavrel::EncodeForm::kUuencode);
+    tavrel::NoProgress progress;
+    const tavrel::SetSurvey survey = tavrel::FindSets({folder.toStdString()}, progress);
+    if (survey.sets.empty()) {
+        std::fprintf(stderr, "render_screens: Decode All found no sets\n");
+        g_failed = true;
+        return;
+    }
+    CDecodeAllDialog dialog(survey, owner);
+    SaveWidget(dialog, "decode_all_dialog");
 }
 
 }  // namespace
@@ -189,6 +252,10 @@ int main(int argc, char** argv) {
     Show(order);
     SaveWidget(order, "part_order_dialog");
 
+    // Named from the scratch folder, so that the picture shows short paths.
+    QDir::setCurrent(scratch.path());
+    SaveDecodeAllDialog(QStringLiteral("posts"), app.Frame());
+
     CReplaceDialog replace("/home/anna/mail/minutes.pdf", app.Frame());
     SaveWidget(replace, "replace_dialog");
 
@@ -196,8 +263,7 @@ int main(int argc, char** argv) {
     SaveWidget(setup, "setup_sheet");
 
     // A saved mail decoded in the window: a real decode of a mail made here, named relative to
-    // the scratch folder, whose lines follow the ones above.
-    QDir::setCurrent(scratch.path());
+    // the scratch folder (the current folder), whose lines follow the ones above.
     QDir().mkpath(QStringLiteral("mail"));
     QFile mail(QStringLiteral("mail/holiday.eml"));
     if (mail.open(QIODevice::WriteOnly)) {

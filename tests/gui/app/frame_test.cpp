@@ -85,7 +85,8 @@ TEST_F(AppTest, MenusHoldTheirItemsInOrder) {
     EXPECT_EQ(bar[0]->text(), "&File");
     EXPECT_EQ(bar[1]->text(), "&Help");
     const std::vector<std::string> file = {
-        "&Encode", "Encode Multipart", "&Decode", "Decode Multipart", "-", "E&xit"};
+        "&Encode", "Encode Multipart", "&Decode", "Decode Multipart", "Decode &All...", "-",
+        "E&xit"};
     const std::vector<std::string> help = {"&Help Topics", "-", "&Setup", "&About tavrel..."};
     EXPECT_EQ(MenuTexts(bar[0]->menu()), file);
     EXPECT_EQ(MenuTexts(bar[1]->menu()), help);
@@ -177,6 +178,8 @@ TEST_F(AppTest, StatusBarShowsThePromptOfTheHighlightedItemAndTheIdleTextAfterwa
         {"fileMenu", "encodeMultipartAction", "", "decodeAction"},
         {"fileMenu", "decodeAction", "UUDecode a file", "encodeAction"},
         {"fileMenu", "decodeMultipartAction", "", "decodeAction"},
+        {"fileMenu", "decodeAllAction",
+         "Decode every file found in a folder, mailboxes or saved articles", "encodeAction"},
         {"fileMenu", "exitAction", "Quit the application; prompts to save documents",
          "encodeAction"},
         {"helpMenu", "helpTopicsAction", "List Help topics", "setupAction"},
@@ -334,6 +337,7 @@ TEST_F(AppTest, WindowPartsHaveWhatsThisTexts) {
     std::vector<QObject*> parts = {&View(), Frame().statusBar(), Frame().menuBar()};
     for (const char* name :
          {"encodeAction", "encodeMultipartAction", "decodeAction", "decodeMultipartAction",
+          "decodeAllAction",
           "exitAction", "helpTopicsAction", "setupAction", "aboutAction"}) {
         parts.push_back(Action(name));
     }

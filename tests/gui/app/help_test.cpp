@@ -72,6 +72,8 @@ TEST(Help, PagesExplainTheCommandsThePartsTheLogAndTheSettings) {
     // HTML folds runs of blanks, so texts with two blanks are looked for in halves.
     const QStringList needed = {"Encode Multipart",
                                 "Decode Multipart",
+                                "Decode All",
+                                "Keep incomplete files",
                                 "Encoded File Size",
                                 "Select files",
                                 "All in order",

@@ -1,7 +1,9 @@
 #include "scripted_dialogs.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
+#include "commands/decode_all_dialog.h"
 #include "commands/part_size_dialog.h"
 #include "commands/widget_dialogs.h"
 
@@ -26,6 +28,24 @@ std::optional<std::int64_t> ScriptedDialogs::AskPartSize() {
         ->setText(QString::fromStdString(*text));
     dialog.accept();
     return dialog.GetPartSizeKB();
+}
+
+std::optional<LookThrough> ScriptedDialogs::AskLookThrough() {
+    ++lookThroughAsked;
+    if (lookThrough.empty()) return std::nullopt;
+    const std::optional<LookThrough> answer = lookThrough.front();
+    lookThrough.pop_front();
+    return answer;
+}
+
+std::optional<SetChoice> ScriptedDialogs::ChooseSets(const tavrel::SetSurvey& survey) {
+    ++setsShown;
+    if (!chooseSets) return std::nullopt;
+    CDecodeAllDialog dialog(survey, QApplication::activeWindow());
+    dialog.show();
+    chooseSets(dialog);
+    if (dialog.result() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
 }
 
 std::optional<std::vector<std::string>> ScriptedDialogs::OrderParts(

@@ -4,6 +4,8 @@
 #include <deque>
 #include <functional>
 
+class QDialog;
+
 #include "commands/user_dialogs.h"
 
 class ScriptedDialogs : public UserDialogs {
@@ -26,6 +28,15 @@ class ScriptedDialogs : public UserDialogs {
     std::vector<std::vector<std::string>> orderShown;
     std::vector<std::vector<tavrel::PartEvidence>> orderEvidenceShown;  // given with each
 
+    // Answers of Decode All's question, in turn; none left: Cancel. How often it was asked.
+    std::deque<std::optional<LookThrough>> lookThrough;
+    int lookThroughAsked = 0;
+    // Drives the real Decode All dialog, shown over the window, with the real widgets: its
+    // answer is what the dialog holds once the script has pressed OK. Unset: Cancel. How often
+    // the dialog was shown.
+    std::function<void(QDialog&)> chooseSets;
+    int setsShown = 0;
+
     std::deque<std::optional<DefaultDirectories>> defaults;  // nothing: Cancel
     std::vector<DefaultDirectories> defaultsShown;
     // Setup opens the real sheet, which the test drives while it is modal (`defaults` unused).
@@ -43,6 +54,8 @@ class ScriptedDialogs : public UserDialogs {
     std::vector<std::string> ChooseFiles(const FileChooserRequest& request) override;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::int64_t> AskPartSize() override;
+    std::optional<LookThrough> AskLookThrough() override;
+    std::optional<SetChoice> ChooseSets(const tavrel::SetSurvey& survey) override;
     std::optional<std::vector<std::string>> OrderParts(
         const std::vector<std::string>& names,
         const std::vector<tavrel::PartEvidence>& evidence) override;

@@ -19,6 +19,7 @@
 #include "commands/widget_dialogs.h"
 #include "gui_support.h"
 #include "progress/progress_panel.h"
+#include "runs/set_finder.h"
 
 namespace {
 
@@ -101,6 +102,15 @@ TEST(SmallScreen, EveryWindowLiesWithinTheAvailableScreen) {
     dialogs.AskReplace("/home/ann/photo.jpg");
     ExpectNextModalFits("stop question");
     dialogs.AskStopToClose();
+    ExpectNextModalFits("what Decode All looks through");
+    dialogs.AskLookThrough();
+    tavrel::SetSurvey survey;
+    survey.sets.resize(1);
+    survey.sets[0].name = "photo.jpg";
+    survey.sets[0].parts.resize(1);
+    survey.sets[0].parts[0].place.path = "/parts/photo.uue";
+    ExpectNextModalFits("Decode All");
+    dialogs.ChooseSets(survey);
 
     CProgressPanel panel(QStringLiteral("Decoding"), &frame);
     panel.show();

@@ -17,7 +17,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/main_frame.h"
 #include "app/tavrel_app.h"
@@ -143,6 +145,60 @@ INSTANTIATE_TEST_SUITE_P(Commands, Chooser,
                                                        {"All Files (*)"},
                                                        {"b.uue", "c.txt", "a.uue"}}),
                          [](const auto& info) { return info.param.name; });
+
+// Decode All's first question: each answer comes from its own button; Enter takes the folder,
+// Escape nothing.
+TEST(WidgetDialogs, LookThroughAnswersByItsButtons) {
+    struct Case {
+        const char* how;
+        std::function<void(QMessageBox*)> answer;
+        std::optional<LookThrough> expected;
+    };
+    const Case cases[] = {
+        {"Folder", [](QMessageBox* box) { Button(box, "folderButton")->click(); },
+         LookThrough::kFolder},
+        {"Files", [](QMessageBox* box) { Button(box, "filesButton")->click(); },
+         LookThrough::kFiles},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); },
+         LookThrough::kFolder},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WidgetDialogs dialogs;
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), "tavrel");
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.AskLookThrough(), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Decode All's folder chooser shows folders only and gives the folder chosen.
+TEST(WidgetDialogs, FolderChooserReturnsTheChosenFolder) {
+    gui_support::TempDir start;
+    std::filesystem::create_directory(start / "saved news");
+    gui_support::WriteFile(start / "a.uue", "x");
+    WidgetDialogs dialogs;
+    OnNextModal([&](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+        EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(chooser->directory().absolutePath().toStdString(), start.path());
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("saved news");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialogs.ChooseFiles(DecodeAllChooser(start.path(), true)),
+              std::vector<std::string>{start / "saved news"});
+}
 
 TEST(WidgetDialogs, ChooserReturnsEveryTypedNameThoughItsListShowsOnlySome) {
     // Once the chooser has listed its folder, typed names select the rows its list shows; the
