@@ -1,5 +1,6 @@
 // The real answers to the commands' questions: Qt's file chooser, message boxes, and the
-// part size, part order, Decode All, Setup and Replace File dialogs, all modal over the owner's window.
+// part size, part order, Decode All, Setup and Replace File dialogs, all modal over the owner's
+// window.
 #pragma once
 
 #include <QString>

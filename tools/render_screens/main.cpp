@@ -105,8 +105,8 @@ void SaveWindowWithLogMenu(CMainFrame& frame, CTavrelView& view, int line, const
 
 // Writes `bytes` as `name` in `folder`, encoded by Tavrel's own encode run in `form`, in parts
 // of `part_size_kb` (0: one text); the source itself is removed again.
-void EncodeInto(const QString& folder, const char* name, const QByteArray& bytes,
-                int part_size_kb, tavrel::EncodeForm form) {
+void EncodeInto(const QString& folder, const char* name, const QByteArray& bytes, int part_size_kb,
+                tavrel::EncodeForm form) {
     const std::string source = QDir(folder).filePath(QString::fromLatin1(name)).toStdString();
     QFile file(QString::fromStdString(source));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) g_failed = true;

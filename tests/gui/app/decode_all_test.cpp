@@ -99,13 +99,12 @@ class DecodeAll : public AppTest {
         notes = tavrel::testing::RandomBytes(2500, 7);
         WriteFile(source / "photo.jpg", photo);
         WriteFile(source / "notes.txt", notes);
-        ASSERT_EQ(EncodeParts(source / "photo.jpg", folder.path(), 1,
-                              tavrel::EncodeForm::kUuencode)
+        ASSERT_EQ(EncodeParts(source / "photo.jpg", folder.path(), 1, tavrel::EncodeForm::kUuencode)
                       .size(),
                   3u);
-        ASSERT_EQ(EncodeParts(source / "notes.txt", folder.path(), 1, tavrel::EncodeForm::kYenc)
-                      .size(),
-                  3u);
+        ASSERT_EQ(
+            EncodeParts(source / "notes.txt", folder.path(), 1, tavrel::EncodeForm::kYenc).size(),
+            3u);
         std::filesystem::remove(folder / "notes02.yenc");
         WriteFile(folder / "letter.txt", "Dear Anna,\nthe photos follow.\n");
         before = Listing(folder.path());
@@ -239,7 +238,9 @@ TEST_F(DecodeAll, ASetWhosePartsDisagreeShowsItsWarnings) {
 }
 
 TEST_F(DecodeAll, CancelInTheDialogDecodesNothing) {
-    Run([&](QDialog& dialog) { QTest::mouseClick(Button(dialog, "cancelButton"), Qt::LeftButton); });
+    Run([&](QDialog& dialog) {
+        QTest::mouseClick(Button(dialog, "cancelButton"), Qt::LeftButton);
+    });
     EXPECT_EQ(dialogs.setsShown, 1);
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(Listing(folder.path()), before);
@@ -315,9 +316,8 @@ TEST_F(DecodeAll, CancelDuringTheDecodeEndsEverySet) {
     const std::string big = gui_support::SampleBytes(45 * 600);
     for (const char* name : {"first.bin", "second.bin"}) {
         WriteFile(source / name, big);
-        ASSERT_EQ(EncodeParts(source / name, folder.path(), 8, tavrel::EncodeForm::kUuencode)
-                      .size(),
-                  5u);
+        ASSERT_EQ(
+            EncodeParts(source / name, folder.path(), 8, tavrel::EncodeForm::kUuencode).size(), 5u);
     }
     tavrel::RunOptions pace;
     pace.chunk_lines = 1;

@@ -337,8 +337,7 @@ TEST_F(AppTest, WindowPartsHaveWhatsThisTexts) {
     std::vector<QObject*> parts = {&View(), Frame().statusBar(), Frame().menuBar()};
     for (const char* name :
          {"encodeAction", "encodeMultipartAction", "decodeAction", "decodeMultipartAction",
-          "decodeAllAction",
-          "exitAction", "helpTopicsAction", "setupAction", "aboutAction"}) {
+          "decodeAllAction", "exitAction", "helpTopicsAction", "setupAction", "aboutAction"}) {
         parts.push_back(Action(name));
     }
     for (QObject* part : parts) {
