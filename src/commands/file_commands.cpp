@@ -23,9 +23,6 @@ tavrel::JobOptions WindowJobOptions() {
     return options;
 }
 
-// The message for a folder dropped on the window, after its path.
-constexpr const char* kDroppedFolder = " is a folder; only files can be encoded or decoded.";
-
 // "1 other", "2 others".
 std::string Others(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " other" : " others");
@@ -100,6 +97,7 @@ void FileCommands::DropFiles(const std::vector<std::string>& paths) {
     enum class Kind { kDecode, kEncode };
     std::vector<std::string> batch;
     Kind batch_kind = Kind::kDecode;
+    std::vector<std::string> folders;
     const auto run_batch = [&] {
         if (batch.empty()) return;
         if (batch_kind == Kind::kDecode)
@@ -114,8 +112,7 @@ void FileCommands::DropFiles(const std::vector<std::string>& paths) {
         if (m_host.StopRequested()) break;
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
-            run_batch();
-            m_dialogs.ShowMessage(path + kDroppedFolder);
+            folders.push_back(path);
             continue;
         }
         // What can't be read goes to Encode, which reports it as the File menu's Encode would.
@@ -125,6 +122,10 @@ void FileCommands::DropFiles(const std::vector<std::string>& paths) {
         batch.push_back(path);
     }
     run_batch();
+    // The folders are looked through together once the files are done, as Decode All looks
+    // through a folder: nothing of them is decoded before its dialog is answered. Their sets
+    // are of the drop too, and replace none of its outputs.
+    if (!folders.empty() && !m_host.StopRequested()) SurveyAndDecode(folders);
     m_jobs.EndGroup();
 }
 

@@ -47,8 +47,8 @@ class FileCommands {
 
     // Files dropped on the window, in the order dropped: one that holds a begin line in its
     // first 64 KiB, or starts as a saved mail, is decoded, any other file encoded, each as Decode
-    // or Encode would; a folder is refused with a message. Parts are never guessed: Decode
-    // Multipart needs its dialog.
+    // or Encode would. Parts are never guessed: Decode Multipart needs its dialog. The folders
+    // dropped are then looked through together as DecodeAll does, its dialog first.
     void OnDropFiles(const std::vector<std::string>& paths);
 
     // Whether a command's files are being done (its runs, and the boxes and questions between

@@ -1,12 +1,13 @@
 // Files dropped on the window: a text with a begin line is decoded, anything else encoded, in
-// the order dropped; folders are refused with a message. The drag and drop events are sent as
-// the window system would send them.
+// the order dropped; folders are then looked through as Decode All does. The drag and drop events
+// are sent as the window system would send them.
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 
@@ -97,25 +98,56 @@ TEST_F(Drop, ASavedMailIsDecodedForItsAttachments) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(Drop, AFolderOrAFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
-    std::filesystem::create_directory(folder / "photos");
+TEST_F(Drop, AFifoIsRefusedWithAMessageAndTheOtherFilesAreDone) {
     WriteFile(folder / "a.bin", "alpha");
     const std::string fifo = folder / "pipe.uue";
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));  // nothing writes to it: a read would wait
     const std::string text = Text("b.uue", "b.bin", "beta");
-    ASSERT_EQ(DragAndDrop(Files({folder / "photos", folder / "a.bin", fifo, text})),
-              std::make_pair(true, true));
-    // The FIFO's refusal is logged after its box (the folder's message box is the drop's own).
+    ASSERT_EQ(DragAndDrop(Files({folder / "a.bin", fifo, text})), std::make_pair(true, true));
+    // The FIFO's refusal is logged after its box.
     const std::vector<std::string> expected = {
         "Encoding " + (folder / "a.bin"), "Created file : a.uue",
         "File could not be opened " + fifo + ": is not a regular file", "Decoding " + text,
         "Created file :b.bin"};
     EXPECT_EQ(LogOf(5), expected);
-    EXPECT_EQ(dialogs.messages,
-              (std::vector<std::string>{
-                  folder / "photos" + " is a folder; only files can be encoded or decoded.",
-                  "File could not be opened " + fifo + ": is not a regular file"}));
-    EXPECT_EQ(gui_support::Listing(folder / "photos"), std::set<std::string>{});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"File could not be opened " + fifo +
+                                                         ": is not a regular file"});
+}
+
+// Folders dropped with a file: the file is done first, then the folders are looked through
+// together as Decode All does, and only the sets checked in its dialog are decoded. A folder
+// with nothing to decode alone is said to hold nothing.
+TEST_F(Drop, FoldersAreLookedThroughAsDecodeAllDoes) {
+    gui_support::TempDir source;
+    WriteFile(source / "photo.jpg", gui_support::SampleBytes(2000));
+    std::filesystem::create_directory(folder / "posts");
+    ASSERT_EQ(gui_support::EncodeWithTavrel(source / "photo.jpg", folder / "posts", 1).size(), 3u);
+    std::filesystem::create_directory(folder / "empty");
+    const std::string text = Text("b.uue", "b.bin", "beta");
+    std::vector<std::string> rows;
+    dialogs.chooseSets = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>("setList");
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            rows.push_back(list->topLevelItem(i)->text(0).toStdString());
+        dialog.accept();
+    };
+    ASSERT_EQ(DragAndDrop(Files({folder / "posts", text, folder / "empty"})),
+              std::make_pair(true, true));
+    ASSERT_TRUE(
+        gui_support::Eventually([&] { return !app->Commands().Busy() && Log().size() >= 6; }));
+    EXPECT_EQ(Log().at(0), "Decoding " + text);
+    EXPECT_EQ(Log().back(), "Created file :photo.jpg");
+    EXPECT_EQ(rows, std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(ReadFile(folder / "posts/photo.jpg"), gui_support::SampleBytes(2000));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    dialogs.chooseSets = nullptr;
+    ASSERT_EQ(DragAndDrop(Files({folder / "empty"})), std::make_pair(true, true));
+    ASSERT_TRUE(gui_support::Eventually([&] { return !dialogs.messages.empty(); }));
+    EXPECT_EQ(
+        dialogs.messages,
+        std::vector<std::string>{folder / "empty" + ": nothing to decode was found in 0 files."});
+    EXPECT_EQ(dialogs.setsShown, 1);
 }
 
 // A drop counts as one command, as if its files were chosen together: a second text that names

@@ -79,7 +79,6 @@ TEST(Help, PagesExplainTheCommandsThePartsTheLogAndTheSettings) {
                                 "All in order",
                                 "Open Containing Folder",
                                 "--decode",
-                                "is a folder; only files can be encoded or decoded.",
                                 "photo01.uue",
                                 tavrel::texts::kEncoding,
                                 tavrel::texts::kDecoding,
