@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "app_fixture.h"
 #include "progress/progress_panel.h"
@@ -274,27 +275,33 @@ TEST_F(DecodeAll, NothingToDecodeSaysWhatWasLookedAt) {
     EXPECT_EQ(Listing(letters.path()), (std::set<std::string>{"letter.txt", "reply.txt"}));
 }
 
-// Clicks Cancel in the panel titled `caption` once its position has moved from where it was
-// first seen (at once when `at_once`), from a timer that the panel's own pumping runs.
-class CancelWatcher {
+// Acts once on the panel titled `caption` (by default: clicks its Cancel) when its position
+// has moved from where it was first seen (at once when `at_once`), from a timer that the
+// panel's own pumping runs.
+class PanelWatcher {
   public:
-    CancelWatcher(const char* caption, bool at_once) {
+    PanelWatcher(
+        const char* caption, bool at_once,
+        std::function<void(CProgressPanel*)> act = [](CProgressPanel* panel) {
+            panel->findChild<QPushButton*>("cancelButton")->click();
+        }) {
         m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, caption, at_once] {
-            if (clicks > 0) return;
+        QObject::connect(&m_timer, &QTimer::timeout, [this, caption, at_once, act] {
+            if (acts > 0) return;
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 auto* panel = qobject_cast<CProgressPanel*>(window);
                 if (!panel || !panel->isVisible() || panel->windowTitle() != caption) continue;
                 panel->SetPumpInterval(std::chrono::milliseconds(0));
                 if (m_first < 0) m_first = panel->Position();
                 if (!at_once && panel->Position() == m_first) continue;
-                panel->findChild<QPushButton*>("cancelButton")->click();
-                ++clicks;
+                ++acts;
+                act(panel);
+                return;
             }
         });
         m_timer.start();
     }
-    int clicks = 0;
+    int acts = 0;
 
   private:
     QTimer m_timer;
@@ -302,12 +309,47 @@ class CancelWatcher {
 };
 
 TEST_F(DecodeAll, CancelWhileLookingDecodesNothingAndAsksNothing) {
-    CancelWatcher watcher(tavrel::texts::kSurveyCaption, true);
+    PanelWatcher watcher(tavrel::texts::kSurveyCaption, true);
     Run([&](QDialog& dialog) { QTest::mouseClick(Button(dialog, "okButton"), Qt::LeftButton); });
-    EXPECT_EQ(watcher.clicks, 1);
+    EXPECT_EQ(watcher.acts, 1);
     EXPECT_EQ(dialogs.setsShown, 0);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(Listing(folder.path()), before);
+}
+
+// The window closed while Decode All looks: asked whether to stop, the command stops there,
+// shows no dialog, decodes nothing, and the window closes.
+TEST_F(DecodeAll, ClosingTheWindowWhileLookingStopsAndCloses) {
+    dialogs.stopAnswers.push_back(true);
+    PanelWatcher watcher(tavrel::texts::kSurveyCaption, true,
+                         [this](CProgressPanel*) { Frame().close(); });
+    Run([&](QDialog& dialog) { QTest::mouseClick(Button(dialog, "okButton"), Qt::LeftButton); });
+    EXPECT_EQ(watcher.acts, 1);
+    EXPECT_EQ(dialogs.stopAsked, 1);
+    EXPECT_EQ(dialogs.setsShown, 0);
+    EXPECT_TRUE(gui_support::Eventually([&] { return !Frame().isVisible(); }));
+    EXPECT_EQ(Listing(folder.path()), before);
+}
+
+// An input that can't be read is told in a box and logged; the rest is looked through and
+// listed as ever.
+TEST_F(DecodeAll, AnInputThatCannotBeReadIsToldAndTheOthersAreListed) {
+    dialogs.lookThrough.push_back(LookThrough::kFiles);
+    dialogs.choices.push_back({folder / "gone.mbox", folder / "photo01.uue", folder / "photo02.uue",
+                               folder / "photo03.uue"});
+    std::vector<Row> shown;
+    dialogs.chooseSets = [&](QDialog& dialog) {
+        shown = Rows(dialog);
+        QTest::mouseClick(Button(dialog, "okButton"), Qt::LeftButton);
+    };
+    Pick("decodeAllAction");
+    const std::string told =
+        "File could not be opened " + (folder / "gone.mbox") + ": No such file or directory";
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{told});
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().front(), told);
+    EXPECT_EQ(shown, (std::vector<Row>{{"photo.jpg", "complete, 3 parts", true}}));
+    EXPECT_EQ(ReadFile(folder / "photo.jpg"), photo);
 }
 
 // One Cancel ends the decode of all the sets checked: the set under way is left incomplete
@@ -322,13 +364,13 @@ TEST_F(DecodeAll, CancelDuringTheDecodeEndsEverySet) {
     tavrel::RunOptions pace;
     pace.chunk_lines = 1;
     app->Commands().SetRunOptions(pace);
-    CancelWatcher watcher(tavrel::texts::kDecodingCaption, false);
+    PanelWatcher watcher(tavrel::texts::kDecodingCaption, false);
     std::vector<Row> shown;
     Run([&](QDialog& dialog) {
         shown = Rows(dialog);
         QTest::mouseClick(Button(dialog, "okButton"), Qt::LeftButton);
     });
-    EXPECT_EQ(watcher.clicks, 1);
+    EXPECT_EQ(watcher.acts, 1);
     EXPECT_EQ(shown.size(), 4u);
     std::vector<std::string> created;
     for (const std::string& line : Log()) {
