@@ -10,6 +10,7 @@
 #   ROUNDS=7 SIZE_MIB=256 WORK=/tmp YENC_BY=uuenview bench/compare_yenc.sh
 #   TAVREL_CODEC=ssse3 bench/compare_yenc.sh      # any path by name: scalar, ssse3, avx2, avx512
 #   BASE=path/to/another/tavrel-cli bench/compare_yenc.sh
+#   PEER=no bench/compare_yenc.sh                 # without uudeview: more rounds in less time
 # BASE (a build of an earlier commit) adds its decode of the yEnc text to every round, so that a
 # change is measured against what it replaces under the same load.
 set -euo pipefail
@@ -20,8 +21,10 @@ rounds=${ROUNDS:-7}
 mib=${SIZE_MIB:-256}
 yenc_by=${YENC_BY:-uuenview}
 base=${BASE:-}
+peer=${PEER:-yes}
 . "$here/timing.sh"
-need_tools compare_yenc "$cli" uuenview uudeview ${base:+"$base"}
+need_tools compare_yenc "$cli" uuenview ${base:+"$base"}
+[ "$peer" = no ] || need_tools compare_yenc uudeview
 make_work yenc
 mkdir -p "$work/text" "$work/out-yenc" "$work/out-uu" "$work/out-peer"
 # The file, two texts, three outputs.
@@ -52,24 +55,33 @@ for ((round = 1; round <= rounds; round++)); do
     if [[ -n $base ]]; then
         run base "$work/out-yenc/r.bin" "$base" decode --output-dir "$work/out-yenc" "$work/text/r.yenc"
     fi
-    run peer "$work/out-peer/r.bin" uudeview -i -o -q -p "$work/out-peer/" "$work/text/r.yenc"
+    if [ "$peer" != no ]; then
+        run peer "$work/out-peer/r.bin" uudeview -i -o -q -p "$work/out-peer/" "$work/text/r.yenc"
+    fi
 done
-for out in out-yenc out-uu out-peer; do
+outs="out-yenc out-uu"
+[ "$peer" = no ] || outs+=" out-peer"
+for out in $outs; do
     cmp -s "$work/$out/r.bin" "$work/r.bin" || { echo "compare_yenc: $out/r.bin differs" >&2; exit 1; }
 done
 
 ty=$(median "$work/times/yenc")
 tu=$(median "$work/times/uu")
-tp=$(median "$work/times/peer")
-awk -v ty="$ty" -v tu="$tu" -v tp="$tp" 'BEGIN {
+awk -v ty="$ty" -v tu="$tu" 'BEGIN {
     printf "  tavrel-cli decode, yEnc     %8.4f s   %4.2fx the classic decode\n", ty, ty / tu
     printf "  tavrel-cli decode, classic  %8.4f s\n", tu
-    printf "  uudeview, yEnc              %8.4f s   %4.1fx the yEnc decode\n", tp, tp / ty
 }'
+if [ "$peer" != no ]; then
+    awk -v ty="$ty" -v tp="$(median "$work/times/peer")" 'BEGIN {
+        printf "  uudeview, yEnc              %8.4f s   %4.1fx the yEnc decode\n", tp, tp / ty
+    }'
+fi
 if [[ -n $base ]]; then
     awk -v ty="$ty" -v tb="$(median "$work/times/base")" 'BEGIN {
         printf "  BASE decode, yEnc           %8.4f s   the yEnc decode at %.2fx its speed\n", tb, tb / ty
     }'
 fi
-echo "  rounds (yEnc, classic, uudeview${base:+, BASE}):"
-paste "$work/times/yenc" "$work/times/uu" "$work/times/peer" ${base:+"$work/times/base"} | sed 's/^/    /'
+peer_times=
+[ "$peer" = no ] || peer_times=$work/times/peer
+echo "  rounds (yEnc, classic${peer_times:+, uudeview}${base:+, BASE}):"
+paste "$work/times/yenc" "$work/times/uu" ${peer_times:+"$peer_times"} ${base:+"$work/times/base"} | sed 's/^/    /'
