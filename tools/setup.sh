@@ -23,6 +23,10 @@ TAVREL_TEST_PACKAGES=(
     sharutils uudeview python3 time
     xvfb xauth xdotool x11-utils openbox
     dpkg-dev file lintian appstream desktop-file-utils man-db git
+    # the Windows build of the codec and its tests, run under Wine: the cross compiler (posix
+    # threads, which std::thread needs), the Windows headers and libraries, zlib built for
+    # them, and Wine for 64-bit programs
+    g++-mingw-w64-x86-64-posix mingw-w64 libz-mingw-w64-dev wine64
 )
 
 as_root() {

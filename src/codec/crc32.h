@@ -1,7 +1,8 @@
 // CRC-32 (the ISO-HDLC polynomial, as zlib, PNG and yEnc use it) of byte ranges, and the
 // joining of two ranges' CRCs without their bytes. Both come from maintained libraries: the
 // sums from libdeflate (accelerated with carry-less multiplication where the processor has
-// it), the joining from zlib.
+// it), the joining from zlib. The Windows build, which has no libdeflate, takes the sums from
+// zlib as well.
 #pragma once
 
 #include <cstddef>

@@ -14,7 +14,6 @@
 
 #include "codec/uu_format.h"
 #include "supported_paths.h"
-#include "test_support.h"
 
 namespace tavrel {
 namespace {
@@ -363,6 +362,15 @@ TEST(LineCodecChoice, SaysWhenAForcedPathIsNotHonoured) {
     }
 }
 
+// Sets TAVREL_CODEC in this process (Windows has no setenv).
+void ForceCodec(const std::string& name) {
+#if defined(_WIN32)
+    _putenv(("TAVREL_CODEC=" + name).c_str());
+#else
+    ::setenv("TAVREL_CODEC", name.c_str(), 1);
+#endif
+}
+
 // The codec leaves the writing to the program: a forced path it can't take gives only the
 // notice, the line ChooseLineCodec gives for that value. Run in a fresh process, whose choice
 // reads the variable set there.
@@ -370,7 +378,7 @@ TEST(LineCodecChoiceDeathTest, KeepsTheNoticeAndWritesNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::setenv("TAVREL_CODEC", "bogus", 1);
+            ForceCodec("bogus");
             const LineCodecChoice expected = ChooseLineCodec("bogus", AllLineCodecs());
             const bool kept = !expected.message.empty() &&
                               ActiveCodecNotice() == expected.message &&
