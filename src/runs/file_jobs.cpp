@@ -170,7 +170,7 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     auto opened = m_options.regular_inputs_only ? platform::File::OpenRegular(path)
                                                 : platform::File::OpenRead(path);
     if (!opened) {
-        m_host.ShowError(RunError{FileAction::kOpen, opened.Error()});
+        ShowError(RunError{FileAction::kOpen, opened.Error()});
         return false;
     }
     file = std::move(*opened);
@@ -178,7 +178,7 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
         (!file.IsRegular() || !HasFolderOfItsOwn(path))) {
         // No output path is made up from an input that is not a regular file of the user's
         // (/dev/stdin would give /dev/stdin.uue).
-        m_host.ShowError(NoFolderOfItsOwn(path));
+        ShowError(NoFolderOfItsOwn(path));
         return false;
     }
     return true;
@@ -188,7 +188,7 @@ bool FileJobs::BeginFile(const std::string& path, const std::string& caption,
                          platform::File& input) {
     if (!OpenInput(path, input)) return false;
     if (auto refused = InputIsTarget(path, platform::ProtectedIdentities(input))) {
-        m_host.ShowError(*refused);
+        ShowError(*refused);
         return false;
     }
     m_log.AddLogLine(caption + path);
@@ -231,7 +231,7 @@ bool FileJobs::StartCommand(RunOptions& options, const std::vector<std::string>&
     if (!m_options.output_path) return true;
     auto target = OutputTarget::Open(*m_options.output_path);
     if (!target) {
-        m_host.ShowError(RunError{FileAction::kOpen, target.Error()});
+        ShowError(RunError{FileAction::kOpen, target.Error()});
         return false;
     }
     m_target = std::move(*target);
@@ -262,6 +262,49 @@ std::string FileJobs::OutputFolderFor(const std::string& input) const {
     return platform::FolderOf(input);
 }
 
+void FileJobs::ShowError(const RunError& error) {
+    if (m_deferred) {
+        m_deferred->push_back({Told::kError, error, {}, {}});
+    } else {
+        m_host.ShowError(error);
+    }
+}
+
+void FileJobs::ShowShortfall(const Shortfall& shortfall) {
+    if (m_deferred) {
+        m_deferred->push_back({Told::kShortfall, {}, shortfall, {}});
+    } else {
+        m_host.ShowShortfall(shortfall);
+    }
+}
+
+void FileJobs::RunFinished(const RunResult& result) {
+    if (m_deferred) {
+        m_deferred->push_back({Told::kFinished, {}, {}, result});
+    } else {
+        m_host.RunFinished(result);
+    }
+}
+
+void FileJobs::TellDeferred() {
+    if (!m_deferred) return;
+    std::vector<Told> told = std::move(*m_deferred);
+    m_deferred.reset();
+    for (const Told& item : told) {
+        switch (item.kind) {
+            case Told::kError:
+                m_host.ShowError(item.error);
+                break;
+            case Told::kShortfall:
+                m_host.ShowShortfall(item.shortfall);
+                break;
+            case Told::kFinished:
+                m_host.RunFinished(item.result);
+                break;
+        }
+    }
+}
+
 ReplaceChoice FileJobs::AskReplace(const std::string& path) {
     if (m_replaceForAll) return *m_replaceForAll;
     const ReplaceAnswer answer = m_host.AskReplace(path);
@@ -271,22 +314,21 @@ ReplaceChoice FileJobs::AskReplace(const std::string& path) {
 
 bool FileJobs::Report(const RunResult& result, const std::string& input,
                       const std::vector<Shortfall>& findings) {
-    m_host.RunFinished(result);
-    for (const RunError& refused : result.refused) m_host.ShowError(refused);
-    for (const Shortfall& shortfall : result.shortfalls) m_host.ShowShortfall(shortfall);
-    for (const Shortfall& finding : findings) m_host.ShowShortfall(finding);
+    RunFinished(result);
+    for (const RunError& refused : result.refused) ShowError(refused);
+    for (const Shortfall& shortfall : result.shortfalls) ShowShortfall(shortfall);
+    for (const Shortfall& finding : findings) ShowShortfall(finding);
     if (result.sections_left) {
-        m_host.ShowShortfall(
-            {Shortfall::Kind::kIncomplete, input,
-             FurtherSectionsLeftReason(m_target ? m_target->Shown() : std::string())});
+        ShowShortfall({Shortfall::Kind::kIncomplete, input,
+                       FurtherSectionsLeftReason(m_target ? m_target->Shown() : std::string())});
     }
     if (result.cancelled && result.shortfalls.empty()) {
-        m_host.ShowShortfall({Shortfall::Kind::kIncomplete, input, texts::kCancelledBeforeDone});
+        ShowShortfall({Shortfall::Kind::kIncomplete, input, texts::kCancelledBeforeDone});
     }
     if (result.not_uuencoded && !result.cancelled) {
-        m_host.ShowShortfall({Shortfall::Kind::kNothingToDecode, input, texts::kNothingDecoded});
+        ShowShortfall({Shortfall::Kind::kNothingToDecode, input, texts::kNothingDecoded});
     }
-    if (result.error) m_host.ShowError(*result.error);
+    if (result.error) ShowError(*result.error);
     return result.Complete();
 }
 
@@ -354,15 +396,15 @@ bool FileJobs::EncodeFiles(const std::vector<std::string>& paths, int part_size_
         if (name.find_first_of("\n\r") != std::string::npos) {
             // The name goes into the begin line, where a line break would end it and start a
             // line of the name's choosing.
-            m_host.ShowError(RunError{FileAction::kOpen,
-                                      platform::FileError{path, 0, texts::kNameHoldsLineBreak}});
+            ShowError(RunError{FileAction::kOpen,
+                               platform::FileError{path, 0, texts::kNameHoldsLineBreak}});
             complete = false;
             continue;
         }
         if (const char* reason = NameNotKeptReason(name)) {
             // A decode would give the file another name; a name is never changed silently.
-            m_host.ShowError(RunError{FileAction::kOpen,
-                                      platform::FileError{path, 0, NameNotStatedReason(reason)}});
+            ShowError(RunError{FileAction::kOpen,
+                               platform::FileError{path, 0, NameNotStatedReason(reason)}});
             complete = false;
             continue;
         }
@@ -395,7 +437,7 @@ bool FileJobs::DecodeYencParts(const std::vector<std::string>& parts, const Yenc
     PartsSource ordered;
     for (const std::size_t part : plan.order) {
         if (auto error = ordered.Add(parts[part])) {
-            m_host.ShowError(*error);
+            ShowError(*error);
             return false;
         }
     }
@@ -416,17 +458,17 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         m_log.AddLogLine(texts::kDecoding + platform::FileNameOf(part));
         if (auto error = joined.Add(part)) {
             // A join that can't be read whole is never decoded.
-            m_host.ShowError(*error);
+            ShowError(*error);
             return false;
         }
     }
     if (auto twice = joined.RepeatedPart()) {
-        m_host.ShowError(*twice);
+        ShowError(*twice);
         return false;
     }
     if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(parts.front())) {
         // The output goes beside the first part, by the same rule as every command's.
-        m_host.ShowError(NoFolderOfItsOwn(parts.front()));
+        ShowError(NoFolderOfItsOwn(parts.front()));
         return false;
     }
     RunOptions options;
@@ -435,7 +477,7 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         const std::optional<platform::FileIdentity> identity = joined.PartIdentity(part);
         if (!identity) continue;
         if (auto refused = InputIsTarget(parts[part], {*identity})) {
-            m_host.ShowError(*refused);
+            ShowError(*refused);
             EndCommand();
             return false;
         }
@@ -458,7 +500,7 @@ bool FileJobs::DecodeSet(const FoundSet& set, RunOptions options, std::vector<Sh
     const PartEvidence& first = set.parts.front();
     const std::string& first_path = first.place.path;
     if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(first_path)) {
-        m_host.ShowError(NoFolderOfItsOwn(first_path));
+        ShowError(NoFolderOfItsOwn(first_path));
         return false;
     }
     const std::string folder = OutputFolderFor(first_path);
@@ -467,7 +509,7 @@ bool FileJobs::DecodeSet(const FoundSet& set, RunOptions options, std::vector<Sh
         m_log.AddLogLine(texts::kDecoding + first_path);
         auto opened = platform::File::OpenRegular(first_path);
         if (!opened) {
-            m_host.ShowError(RunError{FileAction::kOpen, opened.Error()});
+            ShowError(RunError{FileAction::kOpen, opened.Error()});
             return false;
         }
         m_ledger.BeginInput(first_path, opened->Identity());
@@ -504,7 +546,7 @@ bool FileJobs::DecodeSet(const FoundSet& set, RunOptions options, std::vector<Sh
                 : source.AddRange(place.path, place.offset + skip, place.length - skip,
                                   PlaceName(place));
         if (error) {
-            m_host.ShowError(*error);
+            ShowError(*error);
             return false;
         }
     }
@@ -539,6 +581,8 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
     for (const FoundSet* set : sets) {
         if (set->Complete() || m_options.keep_incomplete) bytes += SetBytes(*set);
     }
+    // The host sees what the runs tell once its one progress is let go, as after any run.
+    m_deferred.emplace();
     std::unique_ptr<Progress> whole = m_host.StartRun(RunKind::kDecode, bytes);
     whole->SetRange(0, ProgressSteps(RunKind::kDecode, bytes));
     SetRunProgress run_progress(*whole);
@@ -561,8 +605,8 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
                 for (const Shortfall& note : noted)
                     m_log.AddLogLine(JoinCheckWarning(note.name, note.reason));
                 m_log.AddLogLine(JoinCheckWarning(set->name, reason));
-                for (const Shortfall& note : noted) m_host.ShowShortfall(note);
-                m_host.ShowShortfall({Shortfall::Kind::kIncomplete, set->name, reason});
+                for (const Shortfall& note : noted) ShowShortfall(note);
+                ShowShortfall({Shortfall::Kind::kIncomplete, set->name, reason});
                 complete = false;
                 continue;
             }
@@ -577,6 +621,7 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
     }
     if (run_progress.Cancelled()) complete = false;
     whole.reset();
+    TellDeferred();
     EndCommand();
     return complete && !m_host.StopRequested();
 }

@@ -138,6 +138,12 @@ class FileJobs final : private ReplaceQuestion {
     // of a join's checks; true when the run was complete.
     bool Report(const RunResult& result, const std::string& input,
                 const std::vector<Shortfall>& findings = {});
+    // What the host is told; held back while Decode All's one progress is out, and told in
+    // order by TellDeferred once it is let go.
+    void ShowError(const RunError& error);
+    void ShowShortfall(const Shortfall& shortfall);
+    void RunFinished(const RunResult& result);
+    void TellDeferred();
     // Asks the host, once for the rest of the command when its answer says so.
     ReplaceChoice AskReplace(const std::string& path) override;
 
@@ -149,6 +155,13 @@ class FileJobs final : private ReplaceQuestion {
     bool m_grouped = false;                // the ledger spans the commands of a group
     std::optional<ReplaceChoice> m_replaceForAll;  // the answer for the rest of the command
     Progress* m_sharedProgress = nullptr;  // Decode All's runs: the one progress over all sets
+    struct Told {
+        enum Kind { kError, kShortfall, kFinished } kind;
+        RunError error;
+        Shortfall shortfall;
+        RunResult result;
+    };
+    std::optional<std::vector<Told>> m_deferred;  // what the host is yet to be told
 };
 
 }  // namespace tavrel

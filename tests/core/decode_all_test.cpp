@@ -370,22 +370,43 @@ TEST(DecodeAll, AnIncompleteSetKeptOnRequestReplacesNothing) {
         << got.Log();
 }
 
-// A host that counts the runs it is asked for and cancels at a chosen query of the progress.
+// A host that counts the runs it is asked for, cancels at a chosen query of the progress, and
+// counts what it is told while a progress is out.
 class CountingHost final : public JobHost {
   public:
+    class Tracked final : public Progress {
+      public:
+        explicit Tracked(CountingHost& host) : m_host(host) { m_host.running = true; }
+        ~Tracked() override { m_host.running = false; }
+        void SetRange(std::int64_t lower, std::int64_t upper) override {
+            m_recorded.SetRange(lower, upper);
+        }
+        void StepIt(std::int64_t steps) override { m_recorded.StepIt(steps); }
+        void SetPos(std::int64_t position) override { m_recorded.SetPos(position); }
+        bool IsCancelRequested() override { return m_recorded.IsCancelRequested(); }
+        testing::RecordingProgress m_recorded;
+
+      private:
+        CountingHost& m_host;
+    };
     std::unique_ptr<Progress> StartRun(RunKind, std::uint64_t bytes) override {
         ++runs;
         run_bytes = bytes;
-        auto progress = std::make_unique<testing::RecordingProgress>();
-        progress->cancel_at = cancel_at;
-        last = progress.get();
+        auto progress = std::make_unique<Tracked>(*this);
+        progress->m_recorded.cancel_at = cancel_at;
         return progress;
     }
-    void ShowError(const RunError&) override {}
+    void ShowError(const RunError&) override { told_while_running += running; }
+    void ShowShortfall(const Shortfall&) override {
+        ++shortfalls;
+        told_while_running += running;
+    }
+    bool running = false;
+    int told_while_running = 0;
+    int shortfalls = 0;
     int runs = 0;
     std::uint64_t run_bytes = 0;
     std::vector<int> cancel_at;
-    testing::RecordingProgress* last = nullptr;
 };
 
 // Every set's decode moves one progress over the bytes of all, and one Cancel ends them all.
@@ -394,11 +415,17 @@ TEST(DecodeAll, OneProgressOverAllSetsAndOneCancel) {
     WriteShuffled(dir, ClassicPosts("photo.jpg", kPhoto, 3, 1), 9, "a");
     WriteShuffled(dir, ClassicPosts("notes.txt", kNotes, 2, 2), 10, "b");
     WriteFile(dir / "single.uue", ReferenceText("data.bin", kData));
+    // An incomplete set, told (as the host is told anything) only once the progress is let go.
+    std::vector<std::string> cut = ClassicPosts("cut.bin", kData, 3, 3);
+    cut.erase(cut.begin() + 1);
+    WriteShuffled(dir, cut, 13, "c");
     testing::RecordingProgress survey_progress;
     const SetSurvey survey = FindSets({dir.path()}, survey_progress);
-    ASSERT_EQ(3u, survey.sets.size());
+    ASSERT_EQ(4u, survey.sets.size());
     std::uint64_t bytes = 0;
     for (const std::string& name : dir.List()) bytes += ReadFile(dir / name).size();
+    std::uint64_t cut_bytes = 0;
+    for (const std::string& post : cut) cut_bytes += post.size();
     EXPECT_EQ(static_cast<std::int64_t>(bytes), survey_progress.upper_);
     EXPECT_EQ(survey_progress.upper_, survey_progress.position_);
     for (const bool cancel : {false, true}) {
@@ -410,10 +437,12 @@ TEST(DecodeAll, OneProgressOverAllSetsAndOneCancel) {
         JobOptions options;
         options.output_folder = out.path();
         FileJobs jobs(log, host, options);
-        const bool complete = jobs.DecodeSets(survey, {true, true, true});
+        const bool complete = jobs.DecodeSets(survey, {true, true, true, true});
         EXPECT_EQ(1, host.runs);
-        EXPECT_EQ(bytes, host.run_bytes);
-        EXPECT_EQ(!cancel, complete);
+        EXPECT_EQ(bytes - cut_bytes, host.run_bytes);
+        EXPECT_FALSE(complete);
+        EXPECT_EQ(0, host.told_while_running);
+        EXPECT_LE(1, host.shortfalls);
         // Cancelled in the second set: the first was made, the rest not begun.
         EXPECT_EQ(cancel ? 1u : 3u, out.List().size());
     }
