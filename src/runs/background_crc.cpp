@@ -10,7 +10,7 @@ namespace tavrel {
 namespace {
 // Small enough that the caller seldom waits long for a piece the thread holds; large enough
 // that the sums run at full speed and joining them costs nothing to speak of.
-constexpr std::size_t kPiece = std::size_t{64} << 10;
+constexpr std::size_t kCrcPiece = std::size_t{64} << 10;
 }  // namespace
 
 BackgroundCrc::BackgroundCrc(bool threaded) {
@@ -39,7 +39,7 @@ bool BackgroundCrc::Worthwhile() {
 void BackgroundCrc::Start(const void* data, std::size_t n, std::uint32_t crc) {
     // The last Wait saw every piece of the block before done, so no piece of it is held now.
     Block block{m_block.number + 1, static_cast<const unsigned char*>(data), n,
-                (n + kPiece - 1) / kPiece};
+                (n + kCrcPiece - 1) / kCrcPiece};
     m_from = crc;
     m_sums.assign(block.pieces, 0);
     m_done.store(0, std::memory_order_relaxed);
@@ -65,8 +65,8 @@ void BackgroundCrc::SumPieces(const Block& block) {
         if ((next & ~std::uint64_t{0xffffffff}) != first || next - first >= block.pieces) return;
         if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
         const std::size_t piece = static_cast<std::size_t>(next - first);
-        const std::size_t at = piece * kPiece;
-        m_sums[piece] = Crc32(block.data + at, std::min(kPiece, block.size - at));
+        const std::size_t at = piece * kCrcPiece;
+        m_sums[piece] = Crc32(block.data + at, std::min(kCrcPiece, block.size - at));
         if (m_done.fetch_add(1, std::memory_order_acq_rel) + 1 == block.pieces &&
             std::this_thread::get_id() == m_thread.get_id()) {
             // The caller may be waiting for this piece.
@@ -88,8 +88,8 @@ std::uint32_t BackgroundCrc::Wait() {
     }
     std::uint32_t crc = m_from;
     for (std::size_t piece = 0; piece < block.pieces; ++piece) {
-        const std::size_t at = piece * kPiece;
-        crc = Crc32Combine(crc, m_sums[piece], std::min(kPiece, block.size - at));
+        const std::size_t at = piece * kCrcPiece;
+        crc = Crc32Combine(crc, m_sums[piece], std::min(kCrcPiece, block.size - at));
     }
     return crc;
 }
