@@ -170,3 +170,28 @@ TEST_F(RunHost, AFailureIsShownOnceThePanelIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel of the command's own work between runs (Decode All's survey) is stopped as a run's
+// is: a stop asked for while it is up reaches it, and one asked for before it comes up holds.
+TEST(RunHostPanel, AStopReachesAPanelBetweenRuns) {
+    CRunHost host(nullptr, [](const std::string&) {});
+    {
+        const std::unique_ptr<CProgressPanel> panel = host.StartPanel("Looking through");
+        EXPECT_EQ(panel->windowTitle(), "Looking through");
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(host.CurrentPanel(), panel.get());
+        EXPECT_FALSE(panel->IsCancelRequested());
+        host.RequestStop();
+        EXPECT_TRUE(panel->IsCancelRequested());
+    }
+    EXPECT_EQ(host.CurrentPanel(), nullptr);
+    const std::unique_ptr<CProgressPanel> later = host.StartPanel("Looking through");
+    EXPECT_TRUE(later->IsCancelRequested());
+    host.ClearStop();
+    const std::unique_ptr<CProgressPanel> after_clear = host.StartPanel("Looking through");
+    EXPECT_FALSE(after_clear->IsCancelRequested());
+}
+
+}  // namespace
