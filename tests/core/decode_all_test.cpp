@@ -4,6 +4,7 @@
 // (message/partial), Encode Multipart's numbered parts, and a mailbox of parts out of order;
 // with parts missing, copied, and claimed twice.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
@@ -448,16 +449,33 @@ TEST(DecodeAll, OneProgressOverAllSetsAndOneCancel) {
     }
 }
 
-// 300 parts of one set, given shuffled under names that sort in no useful order, join exactly.
+// 300 parts of one set, given shuffled under names that sort in no useful order, or as the
+// messages of a mailbox in no order, join exactly with no more than a few files open at once.
 TEST(DecodeAll, ThreeHundredShuffledPartsJoinExactly) {
-    TempDir dir;
     const std::string bytes = RandomBytes(300 * 2000, 15);
-    WriteShuffled(dir, ClassicPosts("big.bin", bytes, 300), 11);
-    TempDir out;
-    const Decoded got = DecodeAll({dir.path()}, out);
-    EXPECT_TRUE(got.complete) << got.Log();
-    ASSERT_EQ(1u, got.outputs.size()) << got.Log();
-    EXPECT_TRUE(got.outputs.at("big.bin") == bytes);
+    std::vector<std::string> posts = ClassicPosts("big.bin", bytes, 300);
+    for (const bool mailbox : {false, true}) {
+        SCOPED_TRACE(mailbox ? "a mailbox" : "a folder");
+        TempDir dir;
+        if (mailbox) {
+            std::mt19937 random(14);
+            std::shuffle(posts.begin(), posts.end(), random);
+            WriteFile(dir / "box", Mailbox(posts));
+        } else {
+            WriteShuffled(dir, posts, 11);
+        }
+        rlimit old_limit{};
+        ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old_limit));
+        rlimit low = old_limit;
+        low.rlim_cur = 32;
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &low));
+        TempDir out;
+        const Decoded got = DecodeAll({dir.path()}, out);
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &old_limit));
+        EXPECT_TRUE(got.complete) << got.Log();
+        ASSERT_EQ(1u, got.outputs.size()) << got.Log();
+        EXPECT_TRUE(got.outputs.at("big.bin") == bytes);
+    }
 }
 
 }  // namespace
