@@ -238,6 +238,37 @@ TEST_F(DecodeAll, ASetWhosePartsDisagreeShowsItsWarnings) {
     EXPECT_EQ(Listing(folder.path()), With({"notes01 resent.yenc"}));
 }
 
+// A mailbox chosen as a file, its messages the parts of photo.jpg out of order, each numbered
+// by its Subject: the set joins in the order of the numbers, and the line under the list names
+// the messages in that order.
+TEST_F(DecodeAll, AMailboxOfPartsOutOfOrderJoinsByTheirNumbers) {
+    std::string mailbox;
+    for (const int number : {2, 3, 1}) {
+        mailbox +=
+            "From anna@example.org Fri Dec 18 02:00:00 2026\nFrom: anna@example.org\n"
+            "Subject: photo.jpg (" +
+            std::to_string(number) + "/3)\n\n" +
+            ReadFile(folder / ("photo0" + std::to_string(number) + ".uue")) + "\n";
+    }
+    gui_support::TempDir mail;
+    WriteFile(mail / "posts.mbox", mailbox);
+    dialogs.lookThrough.push_back(LookThrough::kFiles);
+    dialogs.choices.push_back({mail / "posts.mbox"});
+    std::vector<Row> shown;
+    QString details;
+    dialogs.chooseSets = [&](QDialog& dialog) {
+        shown = Rows(dialog);
+        details = dialog.findChild<QLabel*>("detailsLabel")->text();
+        QTest::mouseClick(Button(dialog, "okButton"), Qt::LeftButton);
+    };
+    Pick("decodeAllAction");
+    EXPECT_EQ(shown, (std::vector<Row>{{"photo.jpg", "complete, 3 parts", true}}));
+    EXPECT_EQ(details.toStdString(),
+              "From posts.mbox (message 3), posts.mbox (message 1), posts.mbox (message 2).");
+    EXPECT_EQ(ReadFile(mail / "photo.jpg"), photo);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(DecodeAll, CancelInTheDialogDecodesNothing) {
     Run([&](QDialog& dialog) {
         QTest::mouseClick(Button(dialog, "cancelButton"), Qt::LeftButton);
