@@ -574,6 +574,9 @@ bool FileJobs::DecodeSets(const SetSurvey& survey, const std::vector<bool>& chos
         sets.push_back(&survey.sets[i]);
         for (const PartEvidence& part : survey.sets[i].parts) inputs.push_back(part.place.path);
     }
+    // A mailbox's messages are many parts of one input.
+    std::sort(inputs.begin(), inputs.end());
+    inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
     RunOptions options;
     if (!StartCommand(options, inputs)) return false;
     // What each set's decode reads, on one progress.
