@@ -478,5 +478,29 @@ TEST(DecodeAll, ThreeHundredShuffledPartsJoinExactly) {
     }
 }
 
+// yEnc parts that UUDeview's uuenview writes, renamed so that their names tell nothing, are
+// found and joined exactly.
+TEST(DecodeAll, PartsOfAnIndependentEncoderJoinExactly) {
+    if (!testing::HaveCommand("uuenview")) GTEST_SKIP() << "uuenview (UUDeview) is not installed";
+    TempDir work;
+    const std::string data = RandomBytes(60000, 16);
+    WriteFile(work / "data.bin", data);
+    const auto made = testing::RunCommand("cd " + testing::ShellQuote(work.path()) +
+                                          " && uuenview -y -200 -od . data.bin 2>&1");
+    ASSERT_EQ(0, made.status) << made.out;
+    TempDir dir;
+    std::vector<std::string> parts;
+    for (const std::string& name : work.List()) {
+        if (name != "data.bin") parts.push_back(ReadFile(work / name));
+    }
+    ASSERT_LE(2u, parts.size()) << made.out;
+    WriteShuffled(dir, parts, 17);
+    TempDir out;
+    const Decoded got = DecodeAll({dir.path()}, out);
+    EXPECT_TRUE(got.complete) << got.Log();
+    EXPECT_TRUE(got.outputs == (std::map<std::string, std::string>{{"data.bin", data}}))
+        << got.Log();
+}
+
 }  // namespace
 }  // namespace tavrel
