@@ -263,10 +263,9 @@ int PartCountOf(int value) {
     return value > 0 && value <= kMostParts ? value : 0;
 }
 
-// The claim of a name that Encode Multipart gave a part: photo01.uue, photo001.yenc; digits
-// as wide as the set's last number, at least two.
-// A name of the form Encode Multipart gives parts, digits of any width: the folder, stem and
-// extension it shares with the set's other parts, its number and the digits' width.
+// A name of the form Encode Multipart gives parts, digits of any width, or a split's name
+// whose extension is its number (data.001): the folder, stem and extension it shares with the
+// set's other parts, its number and the digits' width.
 struct NumberedName {
     std::string family;
     int number = 0;
@@ -278,6 +277,15 @@ std::optional<NumberedName> ReadNumberedName(const std::string& path) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return std::nullopt;
     std::string extension = name.substr(dot);
+    // The parts of a split named by their number alone: data.001, data.002, ...
+    const std::size_t number_width = extension.size() - 1;
+    if (dot > 0 && number_width >= 3 &&
+        std::all_of(extension.begin() + 1, extension.end(), IsAsciiDigit)) {
+        const int number = PartCountOf(static_cast<int>(DigitRunValue(extension.substr(1))));
+        if (number == 0) return std::nullopt;
+        return NumberedName{"n\n" + platform::FolderOf(path) + "\n" + name.substr(0, dot) + "\n.",
+                            number, number_width};
+    }
     std::transform(extension.begin(), extension.end(), extension.begin(), LowerAsciiChar);
     if (extension != ".uue" && extension != ".yenc") return std::nullopt;
     std::size_t digits = dot;
@@ -291,6 +299,8 @@ std::optional<NumberedName> ReadNumberedName(const std::string& path) {
         width};
 }
 
+// The claim of a numbered name: photo01.uue, photo001.yenc (Encode Multipart's, digits as
+// wide as the set's last number, at least two), data.001.
 std::optional<Claim> NumberedNameClaim(const std::string& path) {
     const std::optional<NumberedName> name = ReadNumberedName(path);
     if (!name || name->width < 2) return std::nullopt;
