@@ -14,7 +14,7 @@
 
 #include "codec/line_codec.h"
 #include "supported_paths.h"
-#include "test_support.h"
+#include "test_files.h"
 
 namespace tavrel {
 namespace {

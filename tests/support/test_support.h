@@ -17,32 +17,9 @@
 #include "runs/log_sink.h"
 #include "runs/progress.h"
 #include "runs/run_result.h"
+#include "test_files.h"
 
 namespace tavrel::testing {
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Names in the folder, sorted.
-    std::vector<std::string> List() const;
-
-  private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-// Deterministic pseudo-random bytes.
-std::string RandomBytes(std::size_t size, std::uint32_t seed);
-// Bytes that take every value in turn: (i * 131 + 7) mod 256.
-std::string SampleBytes(std::size_t size);
 
 // The uuencoded text of `bytes` under `name`, as the encoder writes it, with `eol` ending
 // every line. Written from the format's rules with EncodeGroup alone, apart from the runs and
@@ -56,15 +33,6 @@ std::string ReferenceBody(const std::string& bytes, const std::string& eol = "\n
 std::string WarningLine(const std::vector<std::string>& lines);
 // The message a run's error gives in the window ("File could not be ... PATH: reason"), or "".
 std::string ErrorText(const RunResult& result);
-
-// Runs a shell command; returns its exit status and standard output.
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
-CommandResult RunCommand(const std::string& command);
-std::string ShellQuote(const std::string& text);
-bool HaveCommand(const std::string& name);
 
 // Opens `path` for reading; a failure fails the test (and gives a file that is not open).
 platform::File OpenForReading(const std::string& path);
