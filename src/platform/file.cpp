@@ -9,14 +9,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/paths.h"
 #include "platform/test_hooks.h"
 
 namespace tavrel::platform {
 
 namespace {
+
+// Whether `folder` (resolved) is `root` or lies under it.
+bool IsUnder(const std::string& folder, const std::string& root) {
+    return folder == root || folder.rfind(root + "/", 0) == 0;
+}
+
 // The wake-up pipe's ends, once made (-1 before).
 std::atomic<int> g_wake_read{-1};
 std::atomic<int> g_wake_write{-1};
@@ -153,8 +161,12 @@ Result<std::optional<File>> File::OpenDirectOutput(const std::string& path) {
     return std::optional<File>(File(fd, path, true));
 }
 
-File File::FromDescriptor(int fd, std::string path, bool owned) {
-    return File(fd, std::move(path), owned);
+File File::StandardInput(std::string shown) {
+    return File(STDIN_FILENO, std::move(shown), false);
+}
+
+File File::StandardOutput(std::string shown) {
+    return File(STDOUT_FILENO, std::move(shown), false);
 }
 
 Result<std::size_t> File::Read(void* buffer, std::size_t size) {
@@ -248,6 +260,25 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// Whether outputs may be made up beside `path`: it names a regular file that lives in its
+// folder, and that folder is the user's. /dev/stdin, /dev/fd/0 and /proc/self/fd/0 are the
+// system's names for a file that lives elsewhere, or nowhere (a pipe); /proc and /sys hold
+// nothing of the user's. A regular file in a folder under /dev (/dev/shm) is the user's own,
+// beside which its outputs go.
+bool HasFolderOfItsOwn(const std::string& path) {
+    if (!IsRegularPath(path)) return false;
+    const std::string folder_named = FolderOf(path);
+    char* resolved = ::realpath(folder_named.empty() ? "." : folder_named.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string folder = resolved;
+    std::free(resolved);
+    if (IsUnder(folder, "/proc") || IsUnder(folder, "/sys")) return false;
+    // Under /dev, only an entry that is itself the regular file: a link there is a name of
+    // the system's.
+    struct stat st {};
+    return !IsUnder(folder, "/dev") || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+}
+
 bool IsFolderPath(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -269,6 +300,12 @@ Result<std::vector<std::string>> FolderEntries(const std::string& path) {
     if (failed != 0) return ErrorFromErrno(path, failed);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<FileIdentity> IdentityOfTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
 }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {

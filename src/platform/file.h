@@ -69,8 +69,9 @@ class File : public ByteSource {
     // FIFO's open waits for its reader); nothing when it names no file or a regular file,
     // which an output file of its name replaces. Any other kind is refused (see CheckKind).
     static Result<std::optional<File>> OpenDirectOutput(const std::string& path);
-    // Takes over a descriptor that is already open (standard input).
-    static File FromDescriptor(int fd, std::string path, bool owned);
+    // Standard input and standard output, shown as `shown`; closing the File leaves them open.
+    static File StandardInput(std::string shown);
+    static File StandardOutput(std::string shown);
 
     Result<std::size_t> Read(void* buffer, std::size_t size) override;
     // Reads up to `size` bytes from `offset` of a regular file, without moving where Read
@@ -102,6 +103,9 @@ class File : public ByteSource {
     bool m_owned = true;
 };
 
+// The identity of the file a path names, following a symbolic link as opening it does; nothing
+// when there is none.
+std::optional<FileIdentity> IdentityOfTarget(const std::string& path);
 // The identity of the file a path names, not following a final symbolic link; nothing when
 // there is none.
 std::optional<FileIdentity> IdentityOfPath(const std::string& path);
@@ -128,6 +132,10 @@ bool IsRegularPath(const std::string& path);
 // The size of the regular file `path` names (following a symbolic link); nothing for any
 // other kind of file, or none.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+// Whether outputs may be made up beside `path`: it names a regular file that lives in a folder
+// of the user's (not /proc or /sys, nor a system's name under /dev for a file that lives
+// elsewhere, as /dev/stdin is).
+bool HasFolderOfItsOwn(const std::string& path);
 // Whether `path` names a folder (following a symbolic link).
 bool IsFolderPath(const std::string& path);
 // The names of the entries of the folder `path` ("." and ".." left out), in byte order.

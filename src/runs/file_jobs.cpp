@@ -1,11 +1,6 @@
 #include "runs/file_jobs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include "codec/uu_format.h"
 #include "platform/paths.h"
@@ -22,30 +17,6 @@
 namespace tavrel {
 
 namespace {
-// Whether `folder` (resolved) is `root` or lies under it.
-bool IsUnder(const std::string& folder, const std::string& root) {
-    return folder == root || folder.rfind(root + "/", 0) == 0;
-}
-
-// Whether outputs may be made up beside `path`: it names a regular file that lives in its
-// folder, and that folder is the user's. /dev/stdin, /dev/fd/0 and /proc/self/fd/0 are the
-// system's names for a file that lives elsewhere, or nowhere (a pipe); /proc and /sys hold
-// nothing of the user's. A regular file in a folder under /dev (/dev/shm) is the user's own,
-// beside which its outputs go.
-bool HasFolderOfItsOwn(const std::string& path) {
-    if (!platform::IsRegularPath(path)) return false;
-    const std::string folder_named = platform::FolderOf(path);
-    char* resolved = ::realpath(folder_named.empty() ? "." : folder_named.c_str(), nullptr);
-    if (!resolved) return false;
-    const std::string folder = resolved;
-    std::free(resolved);
-    if (IsUnder(folder, "/proc") || IsUnder(folder, "/sys")) return false;
-    // Under /dev, only an entry that is itself the regular file: a link there is a name of
-    // the system's.
-    struct stat st {};
-    return !IsUnder(folder, "/dev") || (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode));
-}
-
 // The lines of a run go unwatched; whether it was found amiss was known before it began.
 class NotedAmiss final : public DecodeLineObserver {
   public:
@@ -151,11 +122,8 @@ std::uint64_t BytesToRead(const platform::File& input) {
 // The file an input names (following a symbolic link, as opening it does); nothing when there
 // is none.
 std::optional<platform::FileIdentity> InputIdentity(const std::string& path, bool dash_is_stdin) {
-    struct stat st {};
-    const int got =
-        dash_is_stdin && path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
-    if (got != 0) return std::nullopt;
-    return platform::FileIdentity{st.st_dev, st.st_ino};
+    if (dash_is_stdin && path == "-") return platform::File::StandardInput(path).Identity();
+    return platform::IdentityOfTarget(path);
 }
 }  // namespace
 
@@ -164,7 +132,7 @@ FileJobs::FileJobs(LogSink& log, JobHost& host, JobOptions options)
 
 bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     if (m_options.dash_is_stdin && path == "-") {
-        file = platform::File::FromDescriptor(STDIN_FILENO, "-", false);
+        file = platform::File::StandardInput("-");
         return true;
     }
     auto opened = m_options.regular_inputs_only ? platform::File::OpenRegular(path)
@@ -175,7 +143,7 @@ bool FileJobs::OpenInput(const std::string& path, platform::File& file) {
     }
     file = std::move(*opened);
     if (!m_options.output_folder && !m_options.output_path &&
-        (!file.IsRegular() || !HasFolderOfItsOwn(path))) {
+        (!file.IsRegular() || !platform::HasFolderOfItsOwn(path))) {
         // No output path is made up from an input that is not a regular file of the user's
         // (/dev/stdin would give /dev/stdin.uue).
         ShowError(NoFolderOfItsOwn(path));
@@ -466,7 +434,8 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
         ShowError(*twice);
         return false;
     }
-    if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(parts.front())) {
+    if (!m_options.output_folder && !m_options.output_path &&
+        !platform::HasFolderOfItsOwn(parts.front())) {
         // The output goes beside the first part, by the same rule as every command's.
         ShowError(NoFolderOfItsOwn(parts.front()));
         return false;
@@ -499,7 +468,8 @@ bool FileJobs::DecodeParts(const std::vector<std::string>& parts) {
 bool FileJobs::DecodeSet(const FoundSet& set, RunOptions options, std::vector<Shortfall> noted) {
     const PartEvidence& first = set.parts.front();
     const std::string& first_path = first.place.path;
-    if (!m_options.output_folder && !m_options.output_path && !HasFolderOfItsOwn(first_path)) {
+    if (!m_options.output_folder && !m_options.output_path &&
+        !platform::HasFolderOfItsOwn(first_path)) {
         ShowError(NoFolderOfItsOwn(first_path));
         return false;
     }

@@ -1,7 +1,5 @@
 #include "runs/output_target.h"
 
-#include <unistd.h>
-
 #include "runs/texts.h"
 
 namespace tavrel {
@@ -16,7 +14,7 @@ platform::Result<OutputTarget> OutputTarget::Open(const std::string& typed) {
     target.m_shown = typed;
     if (NamesStandardOutput(typed)) {
         target.m_shown = texts::kStandardOutput;
-        target.m_direct = platform::File::FromDescriptor(STDOUT_FILENO, target.m_shown, false);
+        target.m_direct = platform::File::StandardOutput(target.m_shown);
         return target;
     }
     auto direct = platform::File::OpenDirectOutput(typed);
