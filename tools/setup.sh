@@ -20,6 +20,8 @@ TAVREL_TEST_PACKAGES=(
     qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
+    # the linker of the test programs
+    lld
     sharutils uudeview python3 time
     xvfb xauth xdotool x11-utils openbox
     dpkg-dev file lintian appstream desktop-file-utils man-db git
@@ -94,11 +96,13 @@ debian_flags() {
 # fuzz targets, whose coverage hooks the whole core then carries. ./test runs its tests and a
 # short run of each target; tools/fuzz.sh builds and runs the targets alone. Its code carries
 # line tables alone for debug information: the sanitizers' reports name files and lines all the
-# same, and the build takes less time.
+# same, and the build takes less time. The tests' and fuzz targets' own code is not optimised:
+# under the sanitizers, clang takes three times as long to compile it optimised.
 configure_sanitized() {
     local dir=$1
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+        -DTAVREL_TEST_FLAGS="-O0 -gline-tables-only" \
         -DTAVREL_GUI=OFF -DTAVREL_TESTS=ON -DTAVREL_SANITIZE=ON -DTAVREL_FUZZ=ON \
         -DTAVREL_CORPUS_DIR="$(cd .. && pwd)/shared/corpus" >/dev/null
 }

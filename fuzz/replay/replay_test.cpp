@@ -5,30 +5,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz_target.h"
 
+TAVREL_FUZZ_DECLARE(decode_run);
+TAVREL_FUZZ_DECLARE(line_reader);
+TAVREL_FUZZ_DECLARE(line_codec);
+TAVREL_FUZZ_DECLARE(base64_codec);
+TAVREL_FUZZ_DECLARE(yenc_codec);
+TAVREL_FUZZ_DECLARE(round_trip);
+TAVREL_FUZZ_DECLARE(mail_header);
+TAVREL_FUZZ_DECLARE(message_scanner);
+TAVREL_FUZZ_DECLARE(set_finder);
+
 namespace tavrel::fuzz {
-
-namespace {
-std::map<std::string, TargetFunction>& Registry() {
-    static std::map<std::string, TargetFunction> targets;
-    return targets;
-}
-}  // namespace
-
-bool RegisterTarget(const char* name, TargetFunction function) {
-    Registry()[name] = function;
-    return true;
-}
-
-TargetFunction FindTarget(const char* name) {
-    const auto it = Registry().find(name);
-    return it == Registry().end() ? nullptr : it->second;
-}
 
 namespace {
 
@@ -36,8 +28,13 @@ namespace fs = std::filesystem;
 
 struct ReplayRow {
     const char* target;
+    TargetFunction function;
     bool with_shared_corpus;
 };
+
+// A row of the target `name` (its TavrelFuzz_ function).
+#define TAVREL_REPLAY_ROW(name, with_shared_corpus) \
+    (ReplayRow{#name, TavrelFuzz_##name, with_shared_corpus})
 
 void PrintTo(const ReplayRow& row, std::ostream* out) {
     *out << row.target;
@@ -57,8 +54,7 @@ std::vector<fs::path> FilesBelow(const fs::path& folder) {
 
 TEST_P(FuzzReplay, SeedsAndFindingsPass) {
     const ReplayRow row = GetParam();
-    const TargetFunction target = FindTarget(row.target);
-    ASSERT_NE(target, nullptr) << row.target;
+    const TargetFunction target = row.function;
     const fs::path fuzz_dir = TAVREL_FUZZ_DIR;
     std::vector<fs::path> files = FilesBelow(fuzz_dir / "seeds" / row.target);
     ASSERT_FALSE(files.empty()) << "no seeds for " << row.target;
@@ -81,11 +77,12 @@ TEST_P(FuzzReplay, SeedsAndFindingsPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzReplay,
-    ::testing::Values(ReplayRow{"decode_run", true}, ReplayRow{"line_reader", true},
-                      ReplayRow{"line_codec", false}, ReplayRow{"base64_codec", true},
-                      ReplayRow{"yenc_codec", true}, ReplayRow{"round_trip", false},
-                      ReplayRow{"mail_header", true}, ReplayRow{"message_scanner", true},
-                      ReplayRow{"set_finder", false}),
+    ::testing::Values(TAVREL_REPLAY_ROW(decode_run, true), TAVREL_REPLAY_ROW(line_reader, true),
+                      TAVREL_REPLAY_ROW(line_codec, false), TAVREL_REPLAY_ROW(base64_codec, true),
+                      TAVREL_REPLAY_ROW(yenc_codec, true), TAVREL_REPLAY_ROW(round_trip, false),
+                      TAVREL_REPLAY_ROW(mail_header, true),
+                      TAVREL_REPLAY_ROW(message_scanner, true),
+                      TAVREL_REPLAY_ROW(set_finder, false)),
     [](const auto& info) { return std::string(info.param.target); });
 
 }  // namespace
