@@ -4,15 +4,9 @@
 #include <cstring>
 
 #include "codec/crc32.h"
-#include "runs/background_crc.h"
 #include "runs/output_ledger.h"
 
 namespace tavrel {
-
-namespace {
-// Below this a block is summed at once: handing it to another thread would cost more.
-constexpr std::size_t kSumBesideBytes = std::size_t{64} << 10;
-}  // namespace
 
 RunOutput::RunOutput(std::string folder, std::vector<platform::FileIdentity> protect,
                      RunResult& result)
@@ -74,20 +68,14 @@ bool RunOutput::Create(const std::string& folder, const std::string& name, unsig
 bool RunOutput::Flush() {
     const std::size_t size = m_buffer->PendingSize();
     if (size == 0) return true;
-    // The bytes not yet summed are summed beside the write, which only reads them too; the
-    // sum is waited for before Drained lets the buffer be filled again.
-    const std::size_t unsummed = m_summing ? static_cast<std::size_t>(Tail() - m_sumFrom) : 0;
-    const bool beside = unsummed >= kSumBesideBytes;
-    if (beside) {
-        if (!m_summer) m_summer = std::make_unique<BackgroundCrc>(BackgroundCrc::Worthwhile());
-        m_summer->Start(m_sumFrom, unsummed, m_crc);
-    } else if (unsummed > 0) {
-        m_crc = Crc32(m_sumFrom, unsummed, m_crc);
-    }
+    // The bytes not yet summed are summed as the block goes out, before the buffer is filled
+    // again. (Summing them on a second thread beside the write measured no faster: the sums
+    // cost memory bandwidth the decode needs as much.)
+    if (m_summing && Tail() > m_sumFrom)
+        m_crc = Crc32(m_sumFrom, static_cast<std::size_t>(Tail() - m_sumFrom), m_crc);
     auto written = m_target && m_target->Direct()
                        ? m_target->DirectFile().Write(m_buffer->Pending(), size)
                        : m_file.Write(m_buffer->Pending(), size);
-    if (beside) m_crc = m_summer->Wait();
     m_buffer->Drained();
     m_sumFrom = Tail();
     if (!written) {

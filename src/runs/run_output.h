@@ -19,7 +19,6 @@
 
 namespace tavrel {
 
-class BackgroundCrc;
 class OutputLedger;
 
 class RunOutput {
@@ -144,7 +143,6 @@ class RunOutput {
     bool m_summing = false;
     std::uint32_t m_crc = 0;
     const char* m_sumFrom = nullptr;
-    std::unique_ptr<BackgroundCrc> m_summer;  // made at the first block big enough for it
     OutputLedger* m_ledger = nullptr;
     OutputTarget* m_target = nullptr;
     ReplaceQuestion* m_question = nullptr;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "codec/crc32.h"
-#include "runs/background_crc.h"
 #include "runs/decode_run.h"
 #include "test_support.h"
 
@@ -558,22 +557,6 @@ TEST(YencDecode, CancelMidFileKeepsWhatWasDecoded) {
         std::string logged;
         for (const std::string& line : log.lines) logged += line + "\n";
         EXPECT_NE(std::string::npos, logged.find("decoding was cancelled")) << logged;
-    }
-}
-
-// A sum continued block by block, on a thread of its own or not, is the sum of all the blocks.
-TEST(BackgroundCrc, BlocksSummedInTurnGiveTheWholeSum) {
-    const std::string bytes = ManyBlocks(std::size_t{1} << 20);
-    for (const bool threaded : {false, true}) {
-        SCOPED_TRACE(threaded);
-        BackgroundCrc summer(threaded);
-        std::uint32_t crc = 0;
-        for (std::size_t at = 0, n = 1; at < bytes.size(); at += n, n = n * 3 + 1) {
-            n = std::min(n, bytes.size() - at);
-            summer.Start(bytes.data() + at, n, crc);
-            crc = summer.Wait();
-        }
-        EXPECT_EQ(CrcOf(bytes), crc);
     }
 }
 
