@@ -71,6 +71,19 @@ struct MimeFields {
     std::optional<std::string> transfer_encoding;
 };
 
+// The next line of a header block from `pos`, without its line end, and `pos` moved past it;
+// nothing at the block's end or at a blank line, which ends the block.
+std::optional<std::string_view> NextHeaderLine(std::string_view block, std::size_t& pos) {
+    if (pos >= block.size()) return std::nullopt;
+    std::size_t end = block.find('\n', pos);
+    if (end == std::string_view::npos) end = block.size();
+    std::string_view line = block.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
 // A header line starts a field ("name:", the name of printable characters other than ':'),
 // goes on with the field before it (a blank first), or is the "From " line of a mailbox.
 // Any other line ends the header: what follows it is body text to the peers.
@@ -78,13 +91,8 @@ MimeFields SplitFields(std::string_view block, std::vector<HeaderProblem>& probl
     MimeFields fields;
     std::optional<std::string>* current = nullptr;  // the field being unfolded, if one we read
     std::size_t pos = 0;
-    while (pos < block.size()) {
-        std::size_t end = block.find('\n', pos);
-        if (end == std::string_view::npos) end = block.size();
-        std::string_view line = block.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) break;
+    while (const std::optional<std::string_view> next = NextHeaderLine(block, pos)) {
+        const std::string_view line = *next;
         if (line.front() == ' ' || line.front() == '\t') {
             if (current != nullptr) (*current)->append(line);
             continue;
@@ -472,13 +480,8 @@ std::optional<std::string> HeaderFieldValue(std::string_view block, std::string_
     std::optional<std::string> value;
     bool in_field = false;
     std::size_t pos = 0;
-    while (pos < block.size()) {
-        std::size_t end = block.find('\n', pos);
-        if (end == std::string_view::npos) end = block.size();
-        std::string_view line = block.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) break;
+    while (const std::optional<std::string_view> next = NextHeaderLine(block, pos)) {
+        const std::string_view line = *next;
         if (line.front() == ' ' || line.front() == '\t') {
             if (in_field) value->append(line);
             continue;
