@@ -6,7 +6,7 @@
 namespace tavrel::platform {
 
 namespace {
-constexpr std::size_t kLineLimit = 80;
+constexpr std::size_t kLineLimit = LineReader::kPieceLimit;
 // Enough for a whole piece and the two characters of a line end after it.
 constexpr std::size_t kLineWindow = kLineLimit + 2;
 }  // namespace

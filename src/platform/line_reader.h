@@ -18,6 +18,8 @@ namespace tavrel::platform {
 class LineReader {
   public:
     static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
+    // The longest piece handed out: a longer line comes out in pieces of this many characters.
+    static constexpr std::size_t kPieceLimit = 80;
 
     explicit LineReader(ByteSource& source, std::size_t block_size = kDefaultBlock);
 

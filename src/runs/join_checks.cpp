@@ -5,6 +5,7 @@
 
 #include "codec/base64_codec.h"
 #include "codec/uu_format.h"
+#include "platform/line_reader.h"
 #include "runs/part_join.h"
 #include "runs/texts.h"
 
@@ -93,7 +94,13 @@ void JoinChecks::OnBase64Lines(std::uint64_t offset, std::string_view lines) {
                  : lines.size();
         std::size_t size = next - at - (feed ? 1 : 0);
         if (size > 0 && lines[at + size - 1] == '\r') --size;
-        OnBase64Line(offset + at, lines.substr(at, size));
+        // Seen as the line path sees a line: a longer one in the reader's pieces, each from
+        // where it starts, so that what the checks find does not hang on which path read it.
+        for (std::size_t piece = 0; piece < size; piece += platform::LineReader::kPieceLimit) {
+            OnBase64Line(offset + at + piece,
+                         lines.substr(at + piece,
+                                      std::min(platform::LineReader::kPieceLimit, size - piece)));
+        }
         at = next;
     }
     m_lastPartSeen = m_parts.PartAt(offset + lines.size() - 1);
