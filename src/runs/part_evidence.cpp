@@ -10,6 +10,7 @@
 #include "mail/part_header.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "runs/ascii_text.h"
 #include "runs/natural_order.h"
 #include "runs/texts.h"
 
@@ -38,25 +39,6 @@ EvidenceLine EvidenceLineAt(std::string_view text, std::size_t at) {
     std::size_t next = end + 1;
     if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
     return {text.substr(at, end - at), at, next, true};
-}
-
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsAsciiAlnum(char c) {
-    return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char LowerAsciiChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) return false;
-    for (std::size_t i = 0; i < start.size(); ++i)
-        if (LowerAsciiChar(text[i]) != LowerAsciiChar(start[i])) return false;
-    return true;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

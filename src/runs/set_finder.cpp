@@ -10,6 +10,7 @@
 #include "mail/message_scanner.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "runs/ascii_text.h"
 #include "runs/natural_order.h"
 
 namespace tavrel {
@@ -40,25 +41,6 @@ bool IsMailboxHead(std::string_view head) {
     return mail::IsHeaderFieldLine(second);
 }
 
-char SurveyLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SurveyPrefixNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (SurveyLower(text[i]) != prefix[i]) return false;
-    }
-    return true;
-}
-
-bool SurveyHoldsNoCase(std::string_view text, std::string_view word) {
-    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        if (SurveyPrefixNoCase(text.substr(at), word)) return true;
-    }
-    return false;
-}
-
 // Whether the head of a message shows a part that becomes a file: a header field of a part
 // that names a file, or states a transfer encoding that only files take.
 bool HeadShowsAttachment(std::string_view head) {
@@ -66,11 +48,13 @@ bool HeadShowsAttachment(std::string_view head) {
         const std::size_t end = std::min(head.find('\n', at), head.size());
         const std::string_view line = head.substr(at, end - at);
         at = end + 1;
-        if (!SurveyPrefixNoCase(line, "content-")) continue;
-        if (SurveyHoldsNoCase(line, "filename=") || SurveyHoldsNoCase(line, "name=") ||
-            SurveyHoldsNoCase(line, "attachment") ||
-            (SurveyPrefixNoCase(line, "content-transfer-encoding:") &&
-             (SurveyHoldsNoCase(line, "base64") || SurveyHoldsNoCase(line, "uue"))))
+        if (!StartsWithNoCase(line, "content-")) continue;
+        const auto holds = [&](std::string_view word) {
+            return FindNoCase(line, word) != std::string_view::npos;
+        };
+        if (holds("filename=") || holds("name=") || holds("attachment") ||
+            (StartsWithNoCase(line, "content-transfer-encoding:") &&
+             (holds("base64") || holds("uue"))))
             return true;
     }
     return false;
@@ -83,19 +67,13 @@ std::string AttachmentName(std::string_view head) {
         const std::size_t end = std::min(head.find('\n', at), head.size());
         std::string_view line = head.substr(at, end - at);
         at = end + 1;
-        if (!SurveyPrefixNoCase(line, "content-") && !SurveyPrefixNoCase(line, "\t") &&
-            !SurveyPrefixNoCase(line, " "))
+        if (!StartsWithNoCase(line, "content-") && !StartsWithNoCase(line, "\t") &&
+            !StartsWithNoCase(line, " "))
             continue;
         for (const std::string_view key : {"filename=", "name="}) {
-            std::size_t found = std::string_view::npos;
-            for (std::size_t i = 0; i + key.size() <= line.size(); ++i) {
-                if (SurveyPrefixNoCase(line.substr(i), key)) {
-                    found = i + key.size();
-                    break;
-                }
-            }
+            const std::size_t found = FindNoCase(line, key);
             if (found == std::string_view::npos) continue;
-            std::string_view value = line.substr(found);
+            std::string_view value = line.substr(found + key.size());
             if (!value.empty() && value.front() == '"') {
                 value.remove_prefix(1);
                 value = value.substr(0, std::min(value.find('"'), value.size()));
